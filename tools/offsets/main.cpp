@@ -1,0 +1,227 @@
+// Tallis: extracts, deletes, replaces and inserts the 3D plane offsets (OFMD) of an H.264/MVC
+// stream, and lists its groups of pictures.
+#include "common/file_errors.h"
+#include "common/file_identity.h"
+#include "platform/crt_compat.h"
+#include "tools/offsets/offset_commands.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+enum Command { kNoCommand, kExtract, kDelete, kReplace, kInsert, kGop };
+
+constexpr int kCannotOpenOfmd   = 1001;
+constexpr int kCannotCreateText = 1002;
+
+void PrintUsage(FILE* f, const char* name)
+{
+    fprintf(f, "Usage:\n");
+    fprintf(f, "    %s -extract infile.h264 outfile.ofmd\n", name);
+    fprintf(f, "    %s -extract infile.mvc  outfile.ofmd\n", name);
+    fprintf(f, "or\n");
+    fprintf(f, "    %s -delete  infile.h264 outfile.h264\n", name);
+    fprintf(f, "    %s -delete  infile.mvc  outfile.mvc\n", name);
+    fprintf(f, "or\n");
+    fprintf(f, "    %s -replace infile.h264 infile.ofmd outfile.h264\n", name);
+    fprintf(f, "    %s -replace infile.mvc  infile.ofmd outfile.mvc\n", name);
+    fprintf(f, "or\n");
+    fprintf(f, "    %s -insert  infile.h264            infile.ofmd outfile.h264\n", name);
+    fprintf(f, "    %s -insert  infile.avc  infile.mvc infile.ofmd outfile.mvc\n", name);
+    fprintf(f, "or\n");
+    fprintf(f, "    %s -gop     infile.h264\n", name);
+    fprintf(f, "\n\n");
+    fprintf(f, "Other options:\n\n");
+    fprintf(f, "-ts                   - use transport stream (.ts, .m2ts, .mts) on input\n");
+    fprintf(f, "-log [logfile.txt]    - show applied changes\n");
+    fprintf(f, "\n");
+}
+
+void Error(const char* format, const std::string& name, const std::string& file)
+{
+    PrintTallisBanner(stderr);
+    fprintf(stderr, format, name.c_str(), file.c_str());
+}
+
+// The GOP list on standard output; 0, or 106 when it cannot be written.
+int PrintGops(const std::vector<CGOPMap::GopEntry>& gops)
+{
+    bool ok = true;
+    for (const CGOPMap::GopEntry& g : gops)
+        ok = printf("%u\t%u\n", g.firstFrame, g.frameCount) >= 0 && ok;
+    ok = fflush(stdout) == 0 && !ferror(stdout) && ok;
+    return ok ? 0 : kFileWriteError;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::string name = ProgramName(argc > 0 ? argv[0] : "tallis");
+    if (argc < 2) {
+        PrintTallisBanner(stderr);
+        PrintUsage(stderr, name.c_str());
+        return 0;
+    }
+
+    Command command = kNoCommand;
+    bool ts         = false;
+    std::optional<std::string> logName;
+    std::vector<std::string> files;
+    for (int i = 1; i < argc; ++i) {
+        const char* arg = argv[i];
+        if (arg[0] != '-') {
+            files.push_back(arg);
+            continue;
+        }
+        if (!_stricmp(arg, "-h") || !_stricmp(arg, "-help") || !_stricmp(arg, "-?")) {
+            PrintTallisBanner(stdout);
+            PrintUsage(stdout, name.c_str());
+            return 0;
+        }
+        if (!_stricmp(arg, "-extract"))
+            command = kExtract;
+        else if (!_stricmp(arg, "-delete"))
+            command = kDelete;
+        else if (!_stricmp(arg, "-replace"))
+            command = kReplace;
+        else if (!_stricmp(arg, "-insert"))
+            command = kInsert;
+        else if (!_stricmp(arg, "-gop"))
+            command = kGop;
+        else if (!_stricmp(arg, "-es"))
+            ts = false;
+        else if (!_stricmp(arg, "-ts"))
+            ts = true;
+        else if (!_stricmp(arg, "-log")) {
+            logName = std::string();
+            if (i + 1 < argc && argv[i + 1][0] != '-')
+                logName = argv[++i];
+        } else {
+            PrintTallisBanner(stderr);
+            fprintf(stderr, "WARNING: %s - unknown option -%s specified, ignoring...\n",
+                    name.c_str(), arg + 1);
+        }
+    }
+
+    if (command == kNoCommand) {
+        PrintTallisBanner(stderr);
+        fprintf(stderr, "ERROR: command not specified!\n");
+        return 1;
+    }
+    size_t needed = command == kGop ? 1 : command == kExtract || command == kDelete ? 2 : 3;
+    if (files.size() < needed) {
+        PrintTallisBanner(stderr);
+        fprintf(stderr, command == kGop ? "ERROR: input file must be specified!\n"
+                                        : "ERROR: input/output file must be specified!\n");
+        return 1;
+    }
+
+    // Which positional is which file of the walk.
+    std::string input = files[0], ofmd, output, text;
+    int result        = 0;
+    {
+        switch (command) {
+        case kExtract: {
+            COFMDExtract cmd;
+            cmd.m_isTS        = ts;
+            cmd.m_programName = name;
+            text              = files[1];
+            result            = cmd.Walk(input.c_str(), nullptr, nullptr, text.c_str());
+            break;
+        }
+        case kDelete: {
+            COFMDDelete cmd;
+            cmd.m_isTS        = ts;
+            cmd.m_logName     = logName;
+            cmd.m_programName = name;
+            output            = files[1];
+            result            = cmd.Walk(input.c_str(), nullptr, output.c_str(), nullptr);
+            break;
+        }
+        case kReplace: {
+            COFMDReplace cmd;
+            cmd.m_isTS        = ts;
+            cmd.m_logName     = logName;
+            cmd.m_programName = name;
+            ofmd              = files[1];
+            output            = files[2];
+            result            = cmd.Walk(input.c_str(), ofmd.c_str(), output.c_str(), nullptr);
+            break;
+        }
+        case kInsert: {
+            COFMDInsert cmd;
+            cmd.m_isTS              = ts;
+            cmd.m_logName           = logName;
+            cmd.m_programName       = name;
+            bool four               = files.size() >= 4;
+            const std::string& scan = files[0];
+            input                   = four ? files[1] : files[0];
+            ofmd                    = four ? files[2] : files[1];
+            output                  = four ? files[3] : files[2];
+            // The GOP scan's input is read before the output is created: it must not be the
+            // output, nor get the log written over it.
+            if (four && SameFile(scan.c_str(), output.c_str())) {
+                Error("ERROR: %s - cannot create file %s\n\n", name, output);
+                return kCannotCreateFile;
+            }
+            if (four && logName && !logName->empty() && SameFile(scan.c_str(), logName->c_str()))
+                cmd.m_logName.reset();
+            // The input is read twice (GOP scan, then the rewrite): a FIFO would block the
+            // second open for ever.
+            if (!four && !IdentifyFile(scan.c_str()).regular) {
+                Error("ERROR: %s - cannot open file %s\n\n", name, scan);
+                return kCannotOpenFile;
+            }
+            result = cmd.ScanBaseView(scan.c_str());
+            if (result == kCannotOpenFile) {
+                Error("ERROR: %s - cannot open file %s\n\n", name, scan);
+                return kCannotOpenFile;
+            }
+            if (result != kFileReadError && result != -1) {
+                if (cmd.m_gopMap.m_gops.empty())
+                    result = 1;
+                else
+                    result = cmd.Walk(input.c_str(), ofmd.c_str(), output.c_str(), nullptr);
+            }
+            break;
+        }
+        case kGop: {
+            COffsetMetadata cmd;
+            cmd.m_isTS = ts;
+            result     = cmd.ScanBaseView(input.c_str());
+            if (result == 0)
+                result = PrintGops(cmd.m_gopMap.m_gops);
+            break;
+        }
+        case kNoCommand:
+            break;
+        }
+    }
+
+    if (result == kSeiParseFailed)
+        return -1; // the bitstream error is all that is printed
+    switch (result) {
+    case 0:
+        break;
+    case kCannotOpenFile:
+        Error("ERROR: %s - cannot open file %s\n\n", name, input);
+        break;
+    case kCannotCreateFile:
+        Error("ERROR: %s - cannot create file %s\n\n", name, output);
+        break;
+    case kCannotOpenOfmd:
+        Error("ERROR: %s - cannot open file %s\n\n", name, ofmd);
+        break;
+    case kCannotCreateText:
+        Error("ERROR: %s - cannot create file %s\n\n", name, text);
+        break;
+    default:
+        Error("ERROR: %s - cannot copy bitstream %s\n\n", name, files[0]);
+        break;
+    }
+    return result;
+}
