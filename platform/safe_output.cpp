@@ -1,5 +1,5 @@
 // Outputs written beside their target and renamed over it once complete, or staged and copied
-// over it where its directory takes no new file.
+// over it where its directory takes no new file or it cannot be replaced.
 #include "platform/safe_output.h"
 
 #include "platform/crt_compat.h"
@@ -297,17 +297,36 @@ bool SafeOutput::Commit()
 
 bool SafeOutput::CommitBeside()
 {
+    // Closed through a second handle: a delayed write error shows at that close all the same,
+    // and the bytes stay at hand should the rename be refused.
     int fd = m_fd;
-    m_fd   = -1;
-    // A delayed write error shows here.
+    m_fd   = ::dup(fd);
     if (!CloseFileHandleChecked(fd))
         Fail("write", errno);
-    if (!m_failed && ::rename(m_temp.c_str(), m_target.c_str()) != 0)
-        Fail("write", errno);
+    if (!m_failed && ::rename(m_temp.c_str(), m_target.c_str()) != 0) {
+        int error = errno;
+        if ((error == EBUSY || error == EXDEV) && m_fd >= 0)
+            return CommitOverTarget();
+        Fail("write", error);
+    }
     if (!m_failed)
         m_temp.clear(); // it is the target now
     Abandon();
     return !m_failed;
+}
+
+bool SafeOutput::CommitOverTarget()
+{
+    // The target is a mount point (a single file mounted over its name, as a container's volume
+    // is) or on another filesystem: it cannot be replaced, only overwritten. The temporary
+    // file, complete, becomes the staged copy, so nothing is written twice.
+    ::unlink(m_temp.c_str());
+    m_temp.clear();
+    m_route    = kStagedInFile;
+    m_targetFd = OpenRetrying(m_target.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (m_targetFd < 0)
+        Fail("write", errno);
+    return CommitInPlace();
 }
 
 bool SafeOutput::CopyStaged(uint64_t from, uint64_t to)
@@ -339,13 +358,16 @@ bool SafeOutput::CommitInPlace()
     struct stat target, staged;
     if (!m_failed && ::fstat(m_targetFd, &target) != 0)
         Fail("write", errno);
+    // Only a regular file is overwritten; what became something else since is left alone.
+    if (!m_failed && !S_ISREG(target.st_mode))
+        Fail("write", "not a regular file");
     if (!m_failed && !inMemory && ::fstat(m_fd, &staged) != 0)
         FailStaging(errno);
     if (!m_failed)
         Overwrite(target, inMemory ? m_memory.size() : uint64_t(staged.st_size));
     int fd     = m_targetFd;
     m_targetFd = -1;
-    if (!CloseFileHandleChecked(fd))
+    if (fd >= 0 && !CloseFileHandleChecked(fd))
         Fail("write", errno);
     Abandon();
     return !m_failed;

@@ -1,11 +1,11 @@
 // Output files that replace their target only once they are complete. A regular file is written
 // to a temporary file in the target's directory and renamed over the target after every write
 // and the close succeeded, so a full disk or a file-size limit leaves the previous file as it
-// was. Where the directory takes no new file, the output is staged elsewhere and copied over the
-// target once complete, once the file-size limit allows its whole length and once the target has
-// room for it. Outputs that are not regular files (FIFOs, devices, standard output) are written
-// directly. The caller ignores SIGXFSZ, so that a file-size limit fails a write instead of
-// killing the process.
+// was. Where the directory takes no new file, or the target cannot be replaced (a single file
+// mounted over its name), the output is staged and copied over the target once complete, once
+// the file-size limit allows its whole length and once the target has room for it. Outputs that
+// are not regular files (FIFOs, devices, standard output) are written directly. The caller
+// ignores SIGXFSZ, so that a file-size limit fails a write instead of killing the process.
 #pragma once
 
 #include <cstddef>
@@ -38,8 +38,9 @@ class SafeOutput
     SafeOutput& operator=(const SafeOutput&) = delete;
 
     // Opens name for writing; false (with the reason kept) when it cannot be created. Where the
-    // directory cannot take a temporary file the target itself is overwritten at the commit, and
-    // an existing target keeps its permission bits either way.
+    // directory cannot take a temporary file, or the commit cannot rename one over the target,
+    // the target itself is overwritten at the commit, and an existing target keeps its
+    // permission bits either way.
     bool Open(const char* name, Kind kind = kAnyFile);
     // Writes to standard output (pending stdio output is flushed first).
     void OpenStandardOutput();
@@ -82,6 +83,7 @@ class SafeOutput
     // The staging file cannot take more: what it holds moves to memory, where the rest goes.
     bool StageInMemory();
     bool CommitBeside();
+    bool CommitOverTarget();
     bool CommitInPlace();
     bool Overwrite(const struct stat& target, uint64_t size);
     bool CopyStaged(uint64_t from, uint64_t to);
