@@ -1,5 +1,5 @@
 // Outputs written beside their target and renamed over it once complete, or staged and copied
-// over it where its directory takes no new file.
+// over it where its directory takes no new file or it cannot be replaced.
 #include "platform/safe_output.h"
 
 #include "platform/crt_compat.h"
@@ -107,6 +107,7 @@ void SafeOutput::OpenStandardOutput()
     m_name     = "";
     m_isStdout = true;
     m_fd       = STDOUT_FILENO;
+    m_route    = kDirect;
 }
 
 bool SafeOutput::Open(const char* name, Kind kind)
@@ -150,7 +151,10 @@ bool SafeOutput::OpenAsItIs(const std::string& path)
 {
     // Pipes, FIFOs and devices are written as they are, never truncated or replaced.
     m_fd = OpenRetrying(path.c_str(), O_WRONLY | O_CLOEXEC);
-    return m_fd >= 0 || Fail("create", errno);
+    if (m_fd < 0)
+        return Fail("create", errno);
+    m_route = kDirect;
+    return true;
 }
 
 bool SafeOutput::OpenTemporary(const std::string& target, bool exists, mode_t mode)
@@ -166,8 +170,9 @@ bool SafeOutput::OpenTemporary(const std::string& target, bool exists, mode_t mo
         ::unlink(path.c_str());
         return false;
     }
-    m_fd   = fd;
-    m_temp = path;
+    m_fd    = fd;
+    m_temp  = path;
+    m_route = kBeside;
     return true;
 }
 
@@ -185,7 +190,8 @@ bool SafeOutput::OpenInPlace(const std::string& target, Kind kind)
         return Fail("create", "not a regular file");
     }
     if (!S_ISREG(st.st_mode)) {
-        m_fd = fd; // it changed since the name was looked at: written as it is
+        m_fd    = fd; // it changed since the name was looked at: written as it is
+        m_route = kDirect;
         return true;
     }
     m_targetFd = fd;
@@ -199,6 +205,7 @@ void SafeOutput::OpenStaging()
     m_stagingDir     = dir && *dir ? dir : "/tmp";
     std::string path = m_stagingDir + "/staged.XXXXXX";
     m_fd             = MakeTemporary(path);
+    m_route          = m_fd >= 0 ? kStagedInFile : kStagedInMemory;
     if (m_fd >= 0)
         ::unlink(path.c_str());
 }
@@ -221,19 +228,20 @@ bool SafeOutput::StageInMemory()
         done += size_t(got);
     }
     ::close(m_fd);
-    m_fd = -1;
+    m_fd    = -1;
+    m_route = kStagedInMemory;
     return true;
 }
 
 bool SafeOutput::Write(const void* data, size_t size)
 {
-    if (m_targetFd >= 0) {
+    if (InPlace()) {
         if (!WriteAt(m_appended, data, size))
             return false;
         m_appended += size;
         return true;
     }
-    if (m_failed || m_fd < 0)
+    if (m_failed || m_route == kClosed)
         return false;
     int error = WriteAllRetrying(m_fd, data, size);
     return error == 0 || Fail("write", error);
@@ -241,15 +249,15 @@ bool SafeOutput::Write(const void* data, size_t size)
 
 bool SafeOutput::WriteAt(uint64_t offset, const void* data, size_t size)
 {
-    if (m_failed || (m_fd < 0 && !InMemory()))
+    if (m_failed || m_route == kClosed)
         return false;
-    if (!InMemory()) {
+    if (m_route != kStagedInMemory) {
         int error = WriteAllRetrying(m_fd, data, size, int64_t(offset));
         if (error == 0)
             return true;
         // A staging file on a full disk, or past the file-size limit, hands over to memory: the
         // target itself may still take the output.
-        if (m_targetFd < 0)
+        if (m_route != kStagedInFile)
             return Fail("write", error);
         if (!StageInMemory())
             return false;
@@ -266,38 +274,69 @@ bool SafeOutput::WriteAt(uint64_t offset, const void* data, size_t size)
 
 bool SafeOutput::Commit()
 {
-    if (m_fd < 0 && !InMemory())
+    if (m_route == kClosed)
         return false;
     m_committed = true;
     if (m_isStdout) {
-        m_fd = -1;
+        m_fd    = -1;
+        m_route = kClosed;
         return !m_failed;
     }
-    if (m_targetFd >= 0)
+    if (InPlace())
         return CommitInPlace();
-    int fd = m_fd;
-    m_fd   = -1;
+    if (m_route == kBeside)
+        return CommitBeside();
+    int fd  = m_fd;
+    m_fd    = -1;
+    m_route = kClosed;
     // A delayed write error shows here.
     if (!CloseFileHandleChecked(fd))
         Fail("write", errno);
-    if (m_temp.empty())
-        return !m_failed;
-    if (!m_failed && ::rename(m_temp.c_str(), m_target.c_str()) != 0)
-        Fail("write", errno);
-    if (m_failed)
-        ::unlink(m_temp.c_str());
-    m_temp.clear();
     return !m_failed;
+}
+
+bool SafeOutput::CommitBeside()
+{
+    // Closed through a second handle: a delayed write error shows at that close all the same,
+    // and the bytes stay at hand should the rename be refused.
+    int fd = m_fd;
+    m_fd   = ::dup(fd);
+    if (!CloseFileHandleChecked(fd))
+        Fail("write", errno);
+    if (!m_failed && ::rename(m_temp.c_str(), m_target.c_str()) != 0) {
+        int error = errno;
+        if ((error == EBUSY || error == EXDEV) && m_fd >= 0)
+            return CommitOverTarget();
+        Fail("write", error);
+    }
+    if (!m_failed)
+        m_temp.clear(); // it is the target now
+    Abandon();
+    return !m_failed;
+}
+
+bool SafeOutput::CommitOverTarget()
+{
+    // The target is a mount point (a single file mounted over its name, as a container's volume
+    // is) or on another filesystem: it cannot be replaced, only overwritten. The temporary
+    // file, complete, becomes the staged copy, so nothing is written twice.
+    ::unlink(m_temp.c_str());
+    m_temp.clear();
+    m_route    = kStagedInFile;
+    m_targetFd = OpenRetrying(m_target.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (m_targetFd < 0)
+        Fail("write", errno);
+    return CommitInPlace();
 }
 
 bool SafeOutput::CopyStaged(uint64_t from, uint64_t to)
 {
     const size_t piece = size_t(1) << 20;
-    std::vector<char> buffer(InMemory() ? 0 : piece);
+    std::vector<char> buffer(m_route == kStagedInMemory ? 0 : piece);
     while (from < to) {
         size_t n = to - from < piece ? size_t(to - from) : piece;
         const char* data;
-        if (InMemory())
+        if (m_route == kStagedInMemory)
             data = m_memory.data() + from;
         else {
             long got = ReadRetrying(m_fd, buffer.data(), n, int64_t(from));
@@ -315,16 +354,20 @@ bool SafeOutput::CopyStaged(uint64_t from, uint64_t to)
 
 bool SafeOutput::CommitInPlace()
 {
+    const bool inMemory = m_route == kStagedInMemory;
     struct stat target, staged;
     if (!m_failed && ::fstat(m_targetFd, &target) != 0)
         Fail("write", errno);
-    if (!m_failed && !InMemory() && ::fstat(m_fd, &staged) != 0)
+    // Only a regular file is overwritten; what became something else since is left alone.
+    if (!m_failed && !S_ISREG(target.st_mode))
+        Fail("write", "not a regular file");
+    if (!m_failed && !inMemory && ::fstat(m_fd, &staged) != 0)
         FailStaging(errno);
     if (!m_failed)
-        Overwrite(target, InMemory() ? m_memory.size() : uint64_t(staged.st_size));
+        Overwrite(target, inMemory ? m_memory.size() : uint64_t(staged.st_size));
     int fd     = m_targetFd;
     m_targetFd = -1;
-    if (!CloseFileHandleChecked(fd))
+    if (fd >= 0 && !CloseFileHandleChecked(fd))
         Fail("write", errno);
     Abandon();
     return !m_failed;
@@ -383,4 +426,5 @@ void SafeOutput::Abandon()
     if (!m_temp.empty())
         ::unlink(m_temp.c_str());
     m_temp.clear();
+    m_route = kClosed;
 }

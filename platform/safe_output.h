@@ -1,11 +1,11 @@
 // Output files that replace their target only once they are complete. A regular file is written
 // to a temporary file in the target's directory and renamed over the target after every write
 // and the close succeeded, so a full disk or a file-size limit leaves the previous file as it
-// was. Where the directory takes no new file, the output is staged elsewhere and copied over the
-// target once complete, once the file-size limit allows its whole length and once the target has
-// room for it. Outputs that are not regular files (FIFOs, devices, standard output) are written
-// directly. The caller ignores SIGXFSZ, so that a file-size limit fails a write instead of
-// killing the process.
+// was. Where the directory takes no new file, or the target cannot be replaced (a single file
+// mounted over its name), the output is staged and copied over the target once complete, once
+// the file-size limit allows its whole length and once the target has room for it. Outputs that
+// are not regular files (FIFOs, devices, standard output) are written directly. The caller
+// ignores SIGXFSZ, so that a file-size limit fails a write instead of killing the process.
 #pragma once
 
 #include <cstddef>
@@ -38,8 +38,9 @@ class SafeOutput
     SafeOutput& operator=(const SafeOutput&) = delete;
 
     // Opens name for writing; false (with the reason kept) when it cannot be created. Where the
-    // directory cannot take a temporary file the target itself is overwritten at the commit, and
-    // an existing target keeps its permission bits either way.
+    // directory cannot take a temporary file, or the commit cannot rename one over the target,
+    // the target itself is overwritten at the commit, and an existing target keeps its
+    // permission bits either way.
     bool Open(const char* name, Kind kind = kAnyFile);
     // Writes to standard output (pending stdio output is flushed first).
     void OpenStandardOutput();
@@ -60,6 +61,16 @@ class SafeOutput
     void PrintReason(FILE* stream) const;
 
   private:
+    // The route the output takes; the handles it holds follow from it.
+    enum Route {
+        kClosed,
+        kDirect,         // m_fd is the target itself (standard output, a pipe, a FIFO, a device)
+        kBeside,         // m_fd is m_temp, renamed over the target at the commit
+        kStagedInFile,   // m_fd is an unlinked file, copied over m_targetFd at the commit
+        kStagedInMemory, // m_memory is copied over m_targetFd at the commit
+    };
+    bool InPlace() const { return m_route == kStagedInFile || m_route == kStagedInMemory; }
+
     bool Fail(const char* action, int error);
     bool Fail(const char* action, const char* reason);
     // A failure of the staging file: the message names its directory, not the target.
@@ -67,25 +78,25 @@ class SafeOutput
     bool OpenAsItIs(const std::string& path);
     bool OpenTemporary(const std::string& target, bool exists, mode_t mode);
     bool OpenInPlace(const std::string& target, Kind kind);
-    // An unlinked temporary file in $TMPDIR or /tmp as m_fd; none (-1) stages in memory.
+    // An unlinked temporary file in $TMPDIR or /tmp; where none can be made, staged in memory.
     void OpenStaging();
     // The staging file cannot take more: what it holds moves to memory, where the rest goes.
     bool StageInMemory();
-    bool InMemory() const { return m_targetFd >= 0 && m_fd < 0; }
+    bool CommitBeside();
+    bool CommitOverTarget();
     bool CommitInPlace();
     bool Overwrite(const struct stat& target, uint64_t size);
     bool CopyStaged(uint64_t from, uint64_t to);
 
+    Route m_route    = kClosed;
     int m_fd         = -1;
     bool m_isStdout  = false;
     bool m_failed    = false;
     bool m_committed = false;
     std::string m_name;   // as the caller gave it; messages name it
     std::string m_target; // the file that is replaced, links resolved
-    std::string m_temp;   // empty when the target itself is written
-    // Where the directory takes no new file: the target, overwritten at the commit by what was
-    // staged in an unlinked temporary file (m_fd) or, where none can be made, in memory.
-    int m_targetFd = -1;
+    std::string m_temp;   // the temporary file beside the target
+    int m_targetFd = -1;  // the target, where it is overwritten
     std::string m_stagingDir;
     uint64_t m_appended = 0; // where Write puts the next bytes of a staged output
     std::vector<char> m_memory;
