@@ -80,7 +80,6 @@ void RunCorpusKind(const char* typeCode)
     std::vector<std::string> files;
     ListFiles(corpus + "/disc", files);
     std::map<std::string, std::string> expected = ExpectedDifferences();
-    TempDir samples; // sound.bdmv writes its sample files here
 
     int count = 0, identical = 0;
     std::vector<std::string> listed;
@@ -91,6 +90,7 @@ void RunCorpusKind(const char* typeCode)
             continue;
         ++count;
         std::string rel = path.substr(corpus.size() + 1);
+        TempDir samples; // sound.bdmv writes its sample files here, each disc's in its own
         CaptureOutput capture;
         bb.m_bytes.assign(bytes.begin(), bytes.end());
 
