@@ -76,7 +76,7 @@ void RunCorpusKind(const char* typeCode)
 {
     std::string corpus = CorpusDir();
     if (corpus.empty())
-        GTEST_SKIP() << "corpus not found (../shared/corpus); set BDMV_CORPUS to run these";
+        GTEST_SKIP() << NoCorpus();
     std::vector<std::string> files;
     ListFiles(corpus + "/disc", files);
     std::map<std::string, std::string> expected = ExpectedDifferences();
