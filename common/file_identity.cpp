@@ -4,6 +4,7 @@
 #include "platform/crt_compat.h"
 #include "platform/safe_output.h"
 
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -49,6 +50,30 @@ bool SameFile(const FileIdentity& a, const FileIdentity& b)
 }
 
 bool SameFile(const char* a, const char* b) { return SameFile(IdentifyFile(a), IdentifyFile(b)); }
+
+std::string FileStart(const char* name, size_t size, const char* skip)
+{
+    struct stat st;
+    if (!name || ::stat(name, &st) != 0 || !S_ISREG(st.st_mode))
+        return std::string();
+    // Without waiting, should a FIFO have taken the name since.
+    int fd = OpenRetrying(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return std::string();
+    std::string head;
+    char piece[4096];
+    long n = 0;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
+        while (head.size() < size && (n = ReadRetrying(fd, piece, sizeof piece)) > 0) {
+            long from = 0;
+            if (head.empty())
+                while (from < n && piece[from] != '\0' && strchr(skip, piece[from]))
+                    ++from;
+            head.append(piece + from, size_t(n - from));
+        }
+    ::close(fd);
+    return head.substr(0, size);
+}
 
 std::string ResolvedDirectory(const char* name)
 {

@@ -24,6 +24,11 @@ FileIdentity IdentifyHandle(FileHandle h);
 bool SameFile(const FileIdentity& a, const FileIdentity& b);
 bool SameFile(const char* a, const char* b);
 
+// The first size bytes of the regular file name leads to, after any leading bytes that are in
+// skip: fewer at its end, "" when it is not a regular file or cannot be read. Pipes, FIFOs and
+// devices are not read.
+std::string FileStart(const char* name, size_t size, const char* skip = "");
+
 // The directory of the file name leads to once every symbolic link is followed, ending in '/'
 // ("" for the current one), for files that belong beside it. A name that leads to no file yet
 // (a new file, a dangling link) gives the directory of the file that writing it creates. A pipe,

@@ -26,6 +26,14 @@ const RootKind kRoots[] = {
     {"BDID", [](CBDMV& b) -> ser::RootBase& { return b.m_bdid; }},
 };
 
+const RootKind* KindOf(const char* code)
+{
+    for (const RootKind& kind : kRoots)
+        if (memcmp(code, kind.code, 4) == 0)
+            return &kind;
+    return nullptr;
+}
+
 void ReportUnknownSignature(const char* code)
 {
     fprintf(stderr, "Unknown signature \"%.4s\" !\n", code);
@@ -42,12 +50,12 @@ void CBDMV::Clear()
         kind.root(*this).Clear();
 }
 
+bool CBDMV::IsTypeCode(const char* bytes) { return KindOf(bytes) != nullptr; }
+
 ser::RootBase* CBDMV::RootFor(const char* code)
 {
-    for (const RootKind& kind : kRoots)
-        if (memcmp(code, kind.code, 4) == 0)
-            return &kind.root(*this);
-    return nullptr;
+    const RootKind* kind = KindOf(code);
+    return kind ? &kind->root(*this) : nullptr;
 }
 
 void CBDMV::PrepareSound()

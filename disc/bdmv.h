@@ -29,6 +29,9 @@ class CBDMV : public CIBDSerial
 
     CBDMV();
 
+    // True when the 4 bytes are one of the seven type codes.
+    static bool IsTypeCode(const char* bytes);
+
     void Clear() override;
     int ReadJSON(JDoc& doc, JValue& parent) override;
     int Parse(CBitBuffer& bb) override;

@@ -30,16 +30,12 @@ static uint16_t GetLE16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
 
 // ---- writer -----------------------------------------------------------------------------
 
-bool CWaveWriter::Create(const std::string& path)
+bool WaveHeader(const WaveFormat& f, uint64_t dataSize, uint8_t h[44])
 {
-    return m_out.Open(path.c_str(), SafeOutput::kRegularFileOnly);
-}
-
-bool CWaveWriter::Begin(const WaveFormat& f)
-{
-    uint8_t h[44];
+    // A "data" chunk of odd size is followed by a pad byte.
+    uint64_t riffSize = 4 + 8 + 16 + 8 + dataSize + (dataSize & 1);
     memcpy(h, "RIFF", 4);
-    PutLE32(h + 4, 0); // fixed by Finish
+    PutLE32(h + 4, uint32_t(riffSize));
     memcpy(h + 8, "WAVE", 4);
     memcpy(h + 12, "fmt ", 4);
     PutLE32(h + 16, 16);
@@ -50,39 +46,92 @@ bool CWaveWriter::Begin(const WaveFormat& f)
     PutLE16(h + 32, f.blockAlign);
     PutLE16(h + 34, f.bitsPerSample);
     memcpy(h + 36, "data", 4);
-    PutLE32(h + 40, 0); // fixed by Finish
-    m_dataSize = 0;
-    return m_out.Write(h, sizeof h);
+    PutLE32(h + 40, uint32_t(dataSize));
+    return riffSize <= 0xFFFFFFFFull;
+}
+
+bool CWaveWriter::Create(const std::string& path)
+{
+    return m_out.Open(path.c_str(), SafeOutput::kRegularFileOnly);
+}
+
+bool CWaveWriter::Begin(const WaveFormat& f, uint64_t dataSize)
+{
+    uint8_t h[44];
+    m_dataSize = dataSize;
+    m_written  = 0;
+    return WaveHeader(f, dataSize, h) && m_out.Write(h, sizeof h);
 }
 
 bool CWaveWriter::Write(const void* data, size_t size)
 {
-    m_dataSize += size;
+    m_written += size;
     return m_out.Write(data, size);
-}
-
-bool CWaveWriter::WriteAt(uint64_t offset, uint32_t value)
-{
-    uint8_t b[4];
-    PutLE32(b, value);
-    return m_out.WriteAt(offset, b, 4);
 }
 
 bool CWaveWriter::Finish()
 {
-    bool ok = true;
-    if (m_dataSize & 1) {
-        uint8_t pad = 0;
-        ok          = m_out.Write(&pad, 1);
-    }
-    uint64_t riffSize = 4 + 8 + 16 + 8 + m_dataSize + (m_dataSize & 1);
-    ok                = ok && riffSize <= 0xFFFFFFFFull && WriteAt(4, uint32_t(riffSize)) &&
-         WriteAt(40, uint32_t(m_dataSize));
-    if (!ok) {
+    const uint8_t pad = 0;
+    if (m_written != m_dataSize || ((m_dataSize & 1) && !m_out.Write(&pad, 1))) {
         m_out.Abandon();
         return false;
     }
     return m_out.Commit();
+}
+
+// ---- matcher ----------------------------------------------------------------------------
+
+CWaveMatcher::~CWaveMatcher()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+bool CWaveMatcher::Open(const std::string& path)
+{
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0)
+        return errno != ENOENT && errno != ENOTDIR;
+    // One that cannot be read cannot be told the same.
+    m_regular = S_ISREG(st.st_mode);
+    if (m_regular)
+        m_fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    m_same     = m_fd >= 0 && ::fstat(m_fd, &st) == 0 && S_ISREG(st.st_mode);
+    m_fileSize = uint64_t(st.st_size);
+    return true;
+}
+
+bool CWaveMatcher::Match(const void* data, size_t size)
+{
+    if (!m_same)
+        return false;
+    m_buffer.resize(size);
+    for (size_t got = 0; m_same && got < size;) {
+        long n = ReadRetrying(m_fd, m_buffer.data() + got, size - got, int64_t(m_pos + got));
+        m_same = n > 0;
+        got += n > 0 ? size_t(n) : 0;
+    }
+    m_same = m_same && memcmp(m_buffer.data(), data, size) == 0;
+    m_pos += size;
+    return m_same;
+}
+
+bool CWaveMatcher::Begin(const WaveFormat& f, uint64_t dataSize)
+{
+    uint8_t h[44];
+    m_dataSize = dataSize;
+    // A file of another length differs without a byte read.
+    m_same =
+        m_same && WaveHeader(f, dataSize, h) && m_fileSize == sizeof h + dataSize + (dataSize & 1);
+    return Match(h, sizeof h);
+}
+
+bool CWaveMatcher::Write(const void* data, size_t size) { return Match(data, size); }
+
+bool CWaveMatcher::Finish()
+{
+    const uint8_t pad = 0;
+    return m_same && m_pos == 44 + m_dataSize && (!(m_dataSize & 1) || Match(&pad, 1));
 }
 
 // ---- reader -----------------------------------------------------------------------------

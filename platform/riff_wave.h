@@ -23,24 +23,51 @@ struct WaveFormat {
     uint16_t extraSize      = 0;
 };
 
+// The 44 bytes before the samples of a sample file: the RIFF "WAVE" header, the 16-byte
+// "fmt " chunk and the header of a "data" chunk of dataSize bytes. False when the RIFF chunk
+// would be larger than its 32-bit size.
+bool WaveHeader(const WaveFormat& format, uint64_t dataSize, uint8_t header[44]);
+
 class CWaveWriter
 {
   public:
     // Creates the file: written beside an existing one, which it replaces once it is complete.
     // Only a regular file is written: a symbolic link or a FIFO under the name is refused.
     bool Create(const std::string& path);
-    // The RIFF "WAVE" header, the 16-byte "fmt " chunk and the "data" chunk header.
-    bool Begin(const WaveFormat& format);
+    // The header, for dataSize bytes of samples.
+    bool Begin(const WaveFormat& format, uint64_t dataSize);
     bool Write(const void* data, size_t size);
-    // Pads an odd "data" chunk, fixes both chunk sizes and puts the file in place.
+    // Pads an odd "data" chunk and puts the file in place.
     bool Finish();
     // The path tried and the system's reason for a failure, on one line.
     void PrintReason(FILE* stream) const { m_out.PrintReason(stream); }
 
   private:
-    bool WriteAt(uint64_t offset, uint32_t value);
     SafeOutput m_out;
-    uint64_t m_dataSize = 0;
+    uint64_t m_dataSize = 0, m_written = 0;
+};
+
+// Tells whether a file already holds, byte for byte, what a CWaveWriter given the same calls
+// would write, so that the same conversion run again finds its own sample files.
+class CWaveMatcher
+{
+  public:
+    ~CWaveMatcher();
+    // False when nothing is under the name. A symbolic link or anything else that is not a
+    // regular file is there, and matches nothing.
+    bool Open(const std::string& path);
+    bool Regular() const { return m_regular; }
+    bool Begin(const WaveFormat& format, uint64_t dataSize);
+    bool Write(const void* data, size_t size);
+    // True when every byte matched and the file ends there.
+    bool Finish();
+
+  private:
+    bool Match(const void* data, size_t size);
+    int m_fd            = -1;
+    uint64_t m_fileSize = 0, m_pos = 0, m_dataSize = 0;
+    bool m_regular = false, m_same = false;
+    std::vector<uint8_t> m_buffer;
 };
 
 class CWaveReader

@@ -20,9 +20,7 @@ void SwapPairs(uint8_t* data, size_t size)
 
 std::string SamplePath(const std::string& directory, const std::string& name)
 {
-    // The separator is added even after a directory that ends with one; POSIX reads the
-    // doubled slash as one.
-    return directory.empty() ? name : directory + "/" + name;
+    return directory.empty() || directory.back() == '/' ? directory + name : directory + "/" + name;
 }
 
 // A sample-file name from JSON must name a file in the directory itself.
@@ -53,14 +51,50 @@ template <class IO> void CSoundAttributes::Fields(IO& io)
 
 template class ser::Described<CSoundAttributes>;
 
+template <class Wave>
+bool CSoundAttributes::Samples(CBitBuffer& reader, uint64_t sampleStart, Wave& wave)
+{
+    WaveFormat format;
+    format.formatTag      = 1;
+    format.channels       = channel_configuration == 3 ? 2 : 1;
+    format.samplesPerSec  = 48000;
+    format.blockAlign     = uint16_t(format.channels * 16 / 8);
+    format.avgBytesPerSec = format.blockAlign * 48000u;
+    format.bitsPerSample  = 16;
+    bool ok               = wave.Begin(format, length);
+    reader.m_cursor       = sampleStart + 8ull * start;
+    std::vector<uint8_t> piece(kPiece);
+    for (uint32_t left = length; ok && left > 0;) {
+        size_t n = left < kPiece ? left : kPiece;
+        reader.ReadBytes(piece.data(), n);
+        SwapPairs(piece.data(), n);
+        ok = wave.Write(piece.data(), n);
+        left -= uint32_t(n);
+    }
+    return wave.Finish() && ok;
+}
+
+int CSoundAttributes::CheckSampleFile(CBitBuffer& reader, uint64_t sampleStart,
+                                      const std::string& directory)
+{
+    if (filename.empty())
+        return 0;
+    const std::string path = SamplePath(directory, filename);
+    CWaveMatcher existing;
+    if (!existing.Open(path) || Samples(reader, sampleStart, existing))
+        return 0;
+    fprintf(stderr, "Cannot create \"%s\": %s\n", path.c_str(),
+            existing.Regular() ? "a different file of that name exists" : "not a regular file");
+    return 1;
+}
+
 int CSoundAttributes::WriteSampleFile(CBitBuffer& reader, uint64_t sampleStart,
                                       const std::string& directory)
 {
     if (filename.empty())
         return 0;
     // Samples past the end of the file would be written as invented zeros, up to 4 GiB of them.
-    uint64_t from = sampleStart + 8ull * start;
-    if (from + 8ull * length > reader.SizeBits()) {
+    if (sampleStart + 8ull * start + 8ull * length > reader.SizeBits()) {
         fprintf(stderr, "Samples of %s lie outside the file!\n", filename.c_str());
         return 1;
     }
@@ -70,25 +104,7 @@ int CSoundAttributes::WriteSampleFile(CBitBuffer& reader, uint64_t sampleStart,
         wave.PrintReason(stderr);
         return 1;
     }
-    WaveFormat format;
-    format.formatTag      = 1;
-    format.channels       = channel_configuration == 3 ? 2 : 1;
-    format.samplesPerSec  = 48000;
-    format.blockAlign     = uint16_t(format.channels * 16 / 8);
-    format.avgBytesPerSec = format.blockAlign * 48000u;
-    format.bitsPerSample  = 16;
-    bool ok               = wave.Begin(format);
-    reader.m_cursor       = from;
-    std::vector<uint8_t> piece(kPiece);
-    for (uint32_t left = length; ok && left > 0;) {
-        size_t n = left < kPiece ? left : kPiece;
-        reader.ReadBytes(piece.data(), n);
-        SwapPairs(piece.data(), n);
-        ok = wave.Write(piece.data(), n);
-        left -= uint32_t(n);
-    }
-    ok = wave.Finish() && ok;
-    if (!ok) {
+    if (!Samples(reader, sampleStart, wave)) {
         fprintf(stderr, "Cannot write file %s!\n", filename.c_str());
         wave.PrintReason(stderr);
         return 1;
@@ -186,6 +202,11 @@ template class ser::Described<CSoundIndex, ser::Length<32>>;
 int CSoundIndex::WriteSampleFiles(CBitBuffer& reader, uint64_t sampleStart,
                                   const std::string& directory)
 {
+    // Every name is checked before the first file is written: one refused name leaves the
+    // directory as it was.
+    for (CSoundAttributes& s : m_sounds)
+        if (s.CheckSampleFile(reader, sampleStart, directory))
+            return 1;
     for (CSoundAttributes& s : m_sounds) {
         int r = s.WriteSampleFile(reader, sampleStart, directory);
         if (r)

@@ -16,12 +16,19 @@ class CSoundAttributes : public ser::Described<CSoundAttributes>
     uint32_t start = 0, length = 0; // of its samples in the sample-data area, in bytes
     std::string filename;           // its sample file, without directory
 
+    // Refuses a sample file already there with other bytes than the sound's (another disc's
+    // samples, a file of the user's); the same bytes, of the same conversion run again, pass.
+    int CheckSampleFile(CBitBuffer& reader, uint64_t sampleStart, const std::string& directory);
     // Writes the sound's samples, read at sampleStart (bits) + start, to its sample file.
     int WriteSampleFile(CBitBuffer& reader, uint64_t sampleStart, const std::string& directory);
     // Appends the samples of its sample file and sets start and length.
     int ReadSampleFile(CBitBuffer& writer, uint64_t sampleStart, const std::string& directory);
 
     template <class IO> void Fields(IO& io);
+
+  private:
+    // Hands the sample file's bytes, in order, to a CWaveWriter or a CWaveMatcher.
+    template <class Wave> bool Samples(CBitBuffer& reader, uint64_t sampleStart, Wave& wave);
 };
 
 class CSoundIndex : public ser::Described<CSoundIndex, ser::Length<32>>

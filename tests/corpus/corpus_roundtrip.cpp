@@ -76,11 +76,10 @@ void RunCorpusKind(const char* typeCode)
 {
     std::string corpus = CorpusDir();
     if (corpus.empty())
-        GTEST_SKIP() << "corpus not found (../shared/corpus); set BDMV_CORPUS to run these";
+        GTEST_SKIP() << NoCorpus();
     std::vector<std::string> files;
     ListFiles(corpus + "/disc", files);
     std::map<std::string, std::string> expected = ExpectedDifferences();
-    TempDir samples; // sound.bdmv writes its sample files here
 
     int count = 0, identical = 0;
     std::vector<std::string> listed;
@@ -91,6 +90,7 @@ void RunCorpusKind(const char* typeCode)
             continue;
         ++count;
         std::string rel = path.substr(corpus.size() + 1);
+        TempDir samples; // sound.bdmv writes its sample files here, each disc's in its own
         CaptureOutput capture;
         bb.m_bytes.assign(bytes.begin(), bytes.end());
 

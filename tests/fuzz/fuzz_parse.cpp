@@ -4,7 +4,9 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <dirent.h>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 static std::string ScratchDir()
@@ -21,8 +23,22 @@ static std::string ScratchDir()
     return dir;
 }
 
+// Each input's sample files start in an empty directory: those of an earlier input would have
+// other bytes, and the parse refuses to write over them.
+static void EmptyScratchDir()
+{
+    const std::string dir = ScratchDir();
+    if (DIR* d = opendir(dir.c_str())) {
+        while (dirent* e = readdir(d))
+            if (e->d_name[0] != '.')
+                unlink((dir + e->d_name).c_str());
+        closedir(d);
+    }
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    EmptyScratchDir();
     CBitBuffer bb;
     bb.m_bytes.assign(data, data + size);
     CBDMV first;

@@ -315,12 +315,70 @@ bool IsBanner(const std::string& program, const std::string& text)
     return ReplaceBanners(text, program + " - version 2.20 (build: ") == "<banner>";
 }
 
-std::string CorpusDir()
+// $BDMV_CORPUS (./run-tests.sh makes it absolute from the folder it was started in), or the
+// shared corpus beside the checkout. A relative one is read from the test's own folder, which
+// the skip message then names.
+static std::string CorpusPath()
 {
     const char* env = getenv("BDMV_CORPUS");
     std::string dir = env && *env ? env : CORPUS_DIR;
+    char* cwd       = dir[0] == '/' ? nullptr : getcwd(nullptr, 0);
+    if (cwd) {
+        dir = std::string(cwd) + "/" + dir;
+        free(cwd);
+    }
+    return dir;
+}
+
+std::string CorpusDir()
+{
+    const std::string dir = CorpusPath();
     struct stat st;
     return stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? dir : std::string();
 }
+
+std::string NoCorpus()
+{
+    return "no corpus at " + CorpusPath() +
+           " (the shared corpus belongs beside the checkout as ../shared/corpus; set "
+           "BDMV_CORPUS=dir to use one elsewhere)";
+}
+
+namespace
+{
+
+// With BDMV_SKIP_LOG set (./run-tests.sh sets it), every skipped test adds a line with its name
+// and its reason to that file, so that the script can say what did not run and why: ctest
+// shows a skip, not its reason. One write per line, appended, as tests run side by side.
+class SkipLog : public ::testing::EmptyTestEventListener
+{
+    void OnTestEnd(const ::testing::TestInfo& info) override
+    {
+        const char* path = getenv("BDMV_SKIP_LOG");
+        if (!path || !*path || !info.result()->Skipped())
+            return;
+        std::string why;
+        for (int i = 0; i < info.result()->total_part_count(); ++i)
+            if (info.result()->GetTestPartResult(i).skipped())
+                why += info.result()->GetTestPartResult(i).message();
+        for (char& c : why)
+            c = c == '\n' || c == '\t' ? ' ' : c;
+        why.erase(why.find_last_not_of(' ') + 1);
+        std::string line =
+            std::string(info.test_suite_name()) + "." + info.name() + "\t" + why + "\n";
+        int fd = open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+        if (fd >= 0 && write(fd, line.data(), line.size()) < 0) {
+        }
+        if (fd >= 0)
+            close(fd);
+    }
+};
+
+[[maybe_unused]] const bool kSkipLogListening = [] {
+    ::testing::UnitTest::GetInstance()->listeners().Append(new SkipLog);
+    return true;
+}();
+
+} // namespace
 
 } // namespace testing_support

@@ -92,5 +92,7 @@ std::string ReplaceBanners(std::string text, const std::string& head);
 
 // The corpus of real disc files, or "" when it is not there.
 std::string CorpusDir();
+// Why the corpus tests skip, naming the folder tried.
+std::string NoCorpus();
 
 } // namespace testing_support

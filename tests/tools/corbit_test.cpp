@@ -147,7 +147,7 @@ TEST(Corbit, PrintsEveryCorpusPlaylist)
 {
     std::string corpus = CorpusDir();
     if (corpus.empty())
-        GTEST_SKIP() << "corpus not found";
+        GTEST_SKIP() << NoCorpus();
     std::vector<std::string> files = CorpusFiles("MPLS");
     EXPECT_GT(files.size(), 0u);
     for (const std::string& f : files) {

@@ -427,7 +427,7 @@ TEST(H264Dump, MdpmAgreesWithExiftool)
 {
     std::string corpus = testing_support::CorpusDir();
     if (corpus.empty())
-        GTEST_SKIP() << "the shared corpus is not there";
+        GTEST_SKIP() << testing_support::NoCorpus();
     std::string mts = corpus + "/h264/exiftool-M2TS.mts";
     if (!testing_support::HaveProgram("ffmpeg") || !testing_support::HaveProgram("exiftool")) {
         ASSERT_FALSE(testing_support::OraclesRequired()) << "ffmpeg or exiftool is not installed";

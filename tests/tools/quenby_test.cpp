@@ -796,7 +796,7 @@ TEST(QuenbyOracle, RealTransportStreamsAgreeWithExiftool)
 {
     const std::string corpus = CorpusDir();
     if (corpus.empty())
-        GTEST_SKIP() << "the shared corpus is not beside the checkout";
+        GTEST_SKIP() << NoCorpus();
     for (const char* name : {"exiftool-M2TS.mts", "hc-grinbunny-00002.m2ts",
                              "hc-progressive-00000.m2ts", "hc-progressive-00001.m2ts"})
         Quenby({"-tab", "-hexdata", corpus + "/h264/" + name});

@@ -66,9 +66,9 @@ TEST(VarnelCli, BannerAndUsage)
 TEST(VarnelCli, RouteChoiceAndMessages)
 {
     TempDir d;
-    // Unknown options are ignored, a third positional is ignored; the forward route runs.
+    // Unknown options are ignored; the forward route runs.
     WriteFile(d.File("in.bin"), std::string("ABCDxx"));
-    RunResult r = RunVarnel({"-whatever", "in.bin", "out.json", "third"}, "", d.Path());
+    RunResult r = RunVarnel({"-whatever", "in.bin", "out.json"}, "", d.Path());
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "failed signature match:\nfound    \"ABCD\"\nexpected \"MPLS\"\n"
@@ -92,11 +92,8 @@ TEST(VarnelCli, RouteChoiceAndMessages)
     r = RunVarnel({"."}, "", d.Path());
     EXPECT_EQ(r.err, "Failed to open .\nParse failed: .\n") << "a directory is refused";
 
-    // "-padding" consumes the next argument even when it is an option.
-    r = RunVarnel({"-padding", "-reverse", "missing.mpls"}, "", d.Path());
-    EXPECT_EQ(r.err, "Failed to open missing.mpls\nParse failed: missing.mpls\n");
-    // Options match in any case; "-padding" as the last argument takes nothing.
-    r = RunVarnel({"-REVERSE", "missing.json", "out.mpls", "-Padding"}, "", d.Path());
+    // Options match in any case.
+    r = RunVarnel({"-REVERSE", "missing.json", "-Padding", "4", "out.mpls"}, "", d.Path());
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "Failed to open missing.json\nParse failed: missing.json\n");
 }
@@ -140,7 +137,7 @@ TEST(VarnelCli, SelfTestNames)
     WriteFile(d.File("x.json"), std::string("{\"MPLS\":{}}"));
     RunResult r = RunVarnel({"-selftest", "x.json"}, "", d.Path());
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "Cannot self-test x.json: writing x.json would overwrite it!\n");
+    EXPECT_EQ(r.err, "Cannot create \"x.json\": it is the input file\nSave failed: x.json\n");
     EXPECT_EQ(ReadFile(d.File("x.json")), "{\"MPLS\":{}}");
 }
 
@@ -295,16 +292,16 @@ TEST(VarnelCli, SampleFilesBesideTheFileTheJsonNameLeadsTo)
         std::string forward, reverse, samples, tried, files;
     } cases[] = {
         {"v ../../sound.bdmv /dev/stdout >../out/s.json",
-         "v -reverse /dev/stdin back.bdmv <../out/s.json", "out", "/out//sound_000.wav",
+         "v -reverse /dev/stdin back.bdmv <../out/s.json", "out", "/out/sound_000.wav",
          "out/s.json out/sound_000.wav run/back.bdmv "},
         {"v ../../sound.bdmv /dev/fd/3 3>../out/s.json",
-         "v -reverse /dev/fd/3 back.bdmv 3<../out/s.json", "out", "/out//sound_000.wav",
+         "v -reverse /dev/fd/3 back.bdmv 3<../out/s.json", "out", "/out/sound_000.wav",
          "out/s.json out/sound_000.wav run/back.bdmv "},
         {"v ../../sound.bdmv /proc/self/fd/1 >../out/s.json",
-         "v -reverse /proc/self/fd/0 back.bdmv <../out/s.json", "out", "/out//sound_000.wav",
+         "v -reverse /proc/self/fd/0 back.bdmv <../out/s.json", "out", "/out/sound_000.wav",
          "out/s.json out/sound_000.wav run/back.bdmv "},
         {"ln -s ../out/s.json ../la/l.json && v ../../sound.bdmv ../la/l.json",
-         "v -reverse ../la/l.json back.bdmv", "out", "../la/../out//sound_000.wav",
+         "v -reverse ../la/l.json back.bdmv", "out", "../la/../out/sound_000.wav",
          "la/l.json out/s.json out/sound_000.wav run/back.bdmv "},
         // No directory of their own (pipes, FIFOs, standard output, a file that was deleted):
         // the current one.

@@ -179,7 +179,7 @@ TEST(VarnelRobustness, FailedWritesKeepThePreviousOutput)
     sound.samples = Hex("01020304");
     WriteFile(d.File("sound.bdmv"), sound_writer::SoundBdmv(sound));
     r = RunVarnel({"sound.bdmv", "no/dir/s.json"}, "", d.Path());
-    EXPECT_EQ(r.err, "Cannot create file sound_000.wav!\nCannot create \"no/dir//sound_000.wav\": "
+    EXPECT_EQ(r.err, "Cannot create file sound_000.wav!\nCannot create \"no/dir/sound_000.wav\": "
                      "No such file or directory\nParse failed: sound.bdmv\n");
 }
 
@@ -462,8 +462,8 @@ TEST(VarnelRobustness, PaddingBeyondTheAddressesIsRefused)
     TempDir d;
     WriteFile(d.File("x.mpls"), SamplePlaylistBytes());
     ASSERT_EQ(RunVarnel({"x.mpls", "s.json"}, "", d.Path()).status, 0);
-    for (std::string padding : {"2000000000", "-1"}) {
-        std::string modulus = padding == "-1" ? "4294967295" : padding;
+    for (std::string padding : {"2000000000", "0xFFFFFFFF"}) {
+        std::string modulus = padding == "0xFFFFFFFF" ? "4294967295" : padding;
         std::string why     = "Padding " + modulus +
                           " would push a section beyond the 32-bit addresses of the file!\n";
         RunResult r =
@@ -477,7 +477,7 @@ TEST(VarnelRobustness, PaddingBeyondTheAddressesIsRefused)
         EXPECT_EQ(r.err, why + "Save failed: x.from_mpls.mpls\n");
     }
     // The forward route ignores the padding; one that fits is applied.
-    EXPECT_EQ(RunVarnel({"-padding", "-1", "x.mpls", "f.json"}, "", d.Path()).status, 0);
+    EXPECT_EQ(RunVarnel({"-padding", "4294967295", "x.mpls", "f.json"}, "", d.Path()).status, 0);
     RunResult r =
         RunVarnel({"-reverse", "s.json", "-padding", "1000000", "out.mpls"}, "", d.Path());
     EXPECT_EQ(r.status, 0) << r.err;
@@ -528,8 +528,8 @@ TEST(VarnelRobustness, SelfTestOutputsThatAreTheTestFileAreRefused)
                       0);
             RunResult r = RunVarnel({"-selftest", "x.mpls"}, "", d.Path());
             EXPECT_EQ(r.status, 1) << output;
-            EXPECT_EQ(r.err, "Cannot self-test x.mpls: writing " + std::string(output) +
-                                 " would overwrite it!\n");
+            EXPECT_EQ(r.err, "Cannot create \"" + std::string(output) +
+                                 "\": it is the input file\nSave failed: " + output + "\n");
             EXPECT_EQ(ReadFile(d.File("x.mpls")), bytes) << output << (hard ? " (hard)" : "");
         }
 }

@@ -7,10 +7,11 @@
 #include "platform/crt_compat.h"
 #include "tools/convert/self_test.h"
 
-#include <climits>
+#include <cctype>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 #include <stdexcept>
 #include <string>
@@ -40,6 +41,24 @@ void PrintUsage(const char* name)
     printf("\n");
 }
 
+bool OutputAllowed(const char* name, const FileIdentity& input, OutputKind kind)
+{
+    const char* why = nullptr;
+    if (SameFile(IdentifyFile(name), input)) {
+        why = "it is the input file";
+    } else if (kind == OutputKind::kJson) {
+        const std::string head = FileStart(name, 4);
+        if (head.size() == 4 && CBDMV::IsTypeCode(head.data()))
+            why = "it is a disc navigation file";
+    } else if (FileStart(name, 1, " \t\r\n") == "{") {
+        why = "it is a JSON file";
+    }
+    if (!why)
+        return true;
+    fprintf(stderr, "Cannot create \"%s\": %s\nSave failed: %s\n", name, why, name);
+    return false;
+}
+
 // Sample files go beside the file that the JSON is, after every link: /dev/stdout of a regular
 // file puts them in that file's directory, and a link in that of its target. A JSON that is a
 // pipe, FIFO, socket or device has none: they go to the current directory, as with "-". The
@@ -47,6 +66,9 @@ void PrintUsage(const char* name)
 // once complete, is still the file the name leads to.
 int ConvertToJson(const char* input, const char* output)
 {
+    // Checked before the input is parsed: parsing a sound.bdmv writes its sample files.
+    if (output && !OutputAllowed(output, IdentifyFile(input), OutputKind::kJson))
+        return 1;
     CBDMV bdmv;
     if (output && *output)
         bdmv.m_directory = ResolvedDirectory(output);
@@ -63,6 +85,9 @@ int ConvertToJson(const char* input, const char* output)
 
 int ConvertToBinary(const char* input, const char* output, uint32_t padding)
 {
+    const FileIdentity json = input && *input ? IdentifyFile(input) : IdentifyHandle(0);
+    if (!OutputAllowed(output, json, OutputKind::kBinary))
+        return 1;
     CBDMV bdmv;
     bdmv.m_padding = padding;
     if (input && *input)
@@ -76,6 +101,29 @@ int ConvertToBinary(const char* input, const char* output, uint32_t padding)
     if (r)
         fprintf(stderr, "Save failed: %s\n", output);
     return r;
+}
+
+// A whole decimal number, or a hexadecimal one after "0x", that fits the 32-bit modulus; no
+// sign, blank or suffix ("2K" and "1e3" are not sizes this program knows).
+static bool ParsePadding(const char* text, uint32_t& value)
+{
+    int base = 10;
+    if (text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+        base = 16;
+        text += 2;
+    }
+    if (!*text)
+        return false;
+    static const char kDigits[] = "0123456789abcdef";
+    uint64_t v                  = 0;
+    for (; *text; ++text) {
+        const char* digit = strchr(kDigits, tolower(static_cast<unsigned char>(*text)));
+        if (!digit || digit - kDigits >= base ||
+            (v = v * unsigned(base) + unsigned(digit - kDigits)) > 0xFFFFFFFFull)
+            return false;
+    }
+    value = uint32_t(v);
+    return true;
 }
 
 static void UsageExit(const char* program)
@@ -97,8 +145,8 @@ static int RunVarnel(int argc, char** argv)
 
     const char* positional[2] = {nullptr, nullptr};
     int positionals           = 0;
-    bool selftest = false, reverse = false;
-    long padding = 0;
+    bool selftest = false, reverse = false, paddingRead = true;
+    uint32_t modulus = 0;
     for (int i = 1; i < argc; ++i) {
         const char* arg = argv[i];
         if (arg[0] == '-' && arg[1] == '\0')
@@ -108,12 +156,8 @@ static int RunVarnel(int argc, char** argv)
                 selftest = true;
             else if (_stricmp(arg, "-reverse") == 0)
                 reverse = true;
-            else if (_stricmp(arg, "-padding") == 0 && i + 1 < argc) {
-                // atoi rules: leading digits (with an optional sign), 0 without them;
-                // out-of-range values saturate as an int would.
-                padding = strtol(argv[++i], nullptr, 10);
-                padding = padding > INT_MAX ? INT_MAX : padding < INT_MIN ? INT_MIN : padding;
-            }
+            else if (_stricmp(arg, "-padding") == 0)
+                paddingRead = i + 1 < argc && ParsePadding(argv[++i], modulus) && paddingRead;
             continue;
         }
         if (positionals < 2)
@@ -123,10 +167,10 @@ static int RunVarnel(int argc, char** argv)
 
     const char* input  = positional[0];
     const char* output = positional[1];
-    if (!input || (reverse && !output))
+    // A name past those the usage shows is a slip (a glob that matched several files), never
+    // an output to guess at.
+    if (!input || (reverse && !output) || positionals > (selftest ? 1 : 2) || !paddingRead)
         UsageExit(program.c_str());
-    // A negative value becomes a very large modulus, which the build refuses with its reason.
-    uint32_t modulus = uint32_t(padding);
     if (selftest)
         return SelfTest(input, modulus);
     if (reverse)

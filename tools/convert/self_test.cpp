@@ -4,6 +4,7 @@
 #include "common/file_identity.h"
 #include "common/file_utils.h"
 #include "disc/bdmv.h"
+#include "tools/convert/routes.h"
 
 #include <cstdio>
 
@@ -35,16 +36,15 @@ int SelfTest(const char* testFile, uint32_t padding)
     ReplaceExtension(b, (".from_" + (ext.empty() ? ext : ext.substr(1)) + ext).c_str());
     ReplaceExtension(r, (".from_json" + ext).c_str());
     ReplaceExtension(d, ".from_json.json");
-    // None of the four outputs may be the test file itself, under its own name or through a
-    // hard or symbolic link: the first pass would write over the file it is testing.
+    // The four names are the program's, not the user's, but pass the routes' checks all the
+    // same: none may be the test file, under its own name or through a link, and none a file of
+    // the other kind that the self-test did not write (a disc file named x.json, a JSON file
+    // named x.from_json.mpls). A JSON file of a previous run or of the user's is written over.
     const FileIdentity tested = IdentifyFile(t.c_str());
-    for (const std::string* out : {&j, &b, &r, &d}) {
-        if (*out == t || SameFile(IdentifyFile(out->c_str()), tested)) {
-            fprintf(stderr, "Cannot self-test %s: writing %s would overwrite it!\n", testFile,
-                    out->c_str());
+    for (const std::string* out : {&j, &b, &r, &d})
+        if (!OutputAllowed(out->c_str(), tested,
+                           out == &j || out == &d ? OutputKind::kJson : OutputKind::kBinary))
             return 1;
-        }
-    }
 
     {
         CBDMV bdmv;

@@ -150,8 +150,7 @@ TEST(Sound, HostileFilesAndNames)
     WriteFile(d.File("s.bdmv"), SoundBdmv(TwoSounds()));
     r = RunVarnel({"s.bdmv", "s.json"}, "", d.Path());
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "Cannot create file sound_000.wav!\n"
-                     "Cannot create \"sound_000.wav\": not a regular file\n"
+    EXPECT_EQ(r.err, "Cannot create \"sound_000.wav\": not a regular file\n"
                      "Parse failed: s.bdmv\n");
     EXPECT_EQ(ReadFile(d.File("victim")), "keep");
     unlink(d.File("sound_000.wav").c_str());
@@ -173,6 +172,8 @@ TEST(Sound, HostileFilesAndNames)
     large.sounds  = {{1, 1, 1, 0, 4000}};
     large.samples = std::vector<uint8_t>(4000, 7);
     WriteFile(d.File("large.bdmv"), SoundBdmv(large));
+    unlink(d.File("sound_000.wav").c_str());
+    ASSERT_EQ(RunVarnel({"large.bdmv", "large.json"}, "", d.Path()).status, 0);
     const std::string before = ReadFile(d.File("sound_000.wav"));
     r                        = testing_support::Run(
                                "/bin/sh",
@@ -199,8 +200,7 @@ TEST(Sound, HostileFilesAndNames)
     r = RunVarnel({"-reverse", "s.json", "out.bdmv"}, "", d.Path());
     EXPECT_EQ(r.err, "Cannot open file sound_000.wav!\nSave failed: out.bdmv\n");
     r = RunVarnel({"s.bdmv", "s2.json"}, "", d.Path());
-    EXPECT_EQ(r.err, "Cannot create file sound_000.wav!\n"
-                     "Cannot create \"sound_000.wav\": not a regular file\n"
+    EXPECT_EQ(r.err, "Cannot create \"sound_000.wav\": not a regular file\n"
                      "Parse failed: s.bdmv\n");
 }
 
