@@ -118,7 +118,7 @@ TEST(VarnelSlips, OutputThatIsAnInputOrADiscFileOfTheOtherKind)
     Check(d, {{"v x.mpls e.json", 0, ""},
               {"v -reverse e.json MPLS.bin", 0, ""},
               {"v -selftest x.mpls >/dev/null", 0, ""},
-              {"v -selftest x.mpls >/dev/null", 0, ""}});
+              {"v -selftest -reverse x.mpls unused >/dev/null", 0, ""}});
     EXPECT_TRUE(ReadFile(d.File("MPLS.bin")) == ReadFile(d.File("x.mpls")));
     WriteFile(d.File("x.from_json.mpls"), json);
     Check(d, {{"v -selftest x.mpls", 1, Refused("x.from_json.mpls", json_file)}});

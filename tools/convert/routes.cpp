@@ -168,8 +168,9 @@ static int RunVarnel(int argc, char** argv)
     const char* input  = positional[0];
     const char* output = positional[1];
     // A name past those the usage shows is a slip (a glob that matched several files), never
-    // an output to guess at.
-    if (!input || (reverse && !output) || positionals > (selftest ? 1 : 2) || !paddingRead)
+    // an output to guess at. The self-test takes one, unless -reverse asks for an output too.
+    const int names = selftest && !reverse ? 1 : 2;
+    if (!input || (reverse && !output) || positionals > names || !paddingRead)
         UsageExit(program.c_str());
     if (selftest)
         return SelfTest(input, modulus);
