@@ -50,6 +50,21 @@ bool SameFile(const FileIdentity& a, const FileIdentity& b)
 
 bool SameFile(const char* a, const char* b) { return SameFile(IdentifyFile(a), IdentifyFile(b)); }
 
+bool SameTarget(const char* a, const char* b)
+{
+    FileIdentity ia = IdentifyFile(a), ib = IdentifyFile(b);
+    if (ia.valid || ib.valid)
+        return SameFile(ia, ib);
+    std::string ta, tb;
+    int error = 0;
+    if (!a || !b || !ResolveLinks(a, ta, error) || !ResolveLinks(b, tb, error))
+        return false;
+    std::string da = PathDirectory(ta), db = PathDirectory(tb);
+    return ta.compare(da.size(), std::string::npos, tb, db.size(), std::string::npos) == 0 &&
+           SameFile(IdentifyFile(da.empty() ? "." : da.c_str()),
+                    IdentifyFile(db.empty() ? "." : db.c_str()));
+}
+
 std::string ResolvedDirectory(const char* name)
 {
     struct stat st;

@@ -23,6 +23,9 @@ FileIdentity IdentifyHandle(FileHandle h);
 // True when both are valid and name one file.
 bool SameFile(const FileIdentity& a, const FileIdentity& b);
 bool SameFile(const char* a, const char* b);
+// True when writing through either name would write the same file: one existing file, or, when
+// neither leads to a file yet, the same name in the same directory once links are followed.
+bool SameTarget(const char* a, const char* b);
 
 // The directory of the file name leads to once every symbolic link is followed, ending in '/'
 // ("" for the current one), for files that belong beside it. A name that leads to no file yet
