@@ -42,6 +42,13 @@ std::string Error(const std::string& what, const std::string& file)
     return "<banner>ERROR: tallis - cannot " + what + " " + file + "\n\n";
 }
 
+// An error message with the line that says why the file was refused.
+std::string Refused(const std::string& what, const std::string& file, const std::string& reason)
+{
+    return "<banner>ERROR: tallis - cannot " + what + " " + file + "\nERROR: tallis - " + reason +
+           "\n\n";
+}
+
 // An error message with the line on an incomplete output left in place.
 std::string Kept(const std::string& error, const std::string& output,
                  const std::string& what = "stream")
@@ -177,9 +184,10 @@ TEST(Tallis, OptionsAndFailedOpens)
          Error("create file", "edited.ofmd")},
         {"tallis -insert in.mvc delete.out edited.ofmd in.mvc", 102,
          Error("create file", "in.mvc")},
-        // A log on an input is left out; the run itself succeeds.
-        {"tallis -delete in.mvc out.mvc -log in.mvc", 0, "", "out.mvc=delete.out"},
-        {"tallis -insert in.mvc delete.out edited.ofmd out.mvc -log in.mvc", 0, kClamped},
+        // A log on an input is refused as an output there is.
+        {"tallis -delete in.mvc out.mvc -log in.mvc", 102, Error("create file", "in.mvc")},
+        {"tallis -insert in.mvc delete.out edited.ofmd out.mvc -log in.mvc", 102,
+         Error("create file", "in.mvc")},
     });
     EXPECT_TRUE(d.Read("in.mvc") == in);
     EXPECT_FALSE(d.Read("edited.ofmd").empty());
@@ -214,7 +222,7 @@ TEST(Tallis, InterleavedStream)
          "out.mvc=insert.out out.log=insert.log"},
         // An .ofmd file that ends early: later frames read as 0, and the run ends.
         {"tallis -replace in.mvc short.ofmd out.mvc", 0, "", "out.mvc=short.replace.out"},
-        {"tallis -insert in.mvc /dev/null out.mvc -log", 0, "", "-=insert.log"},
+        {"printf '0:\\n' | tallis -insert in.mvc '' out.mvc -log", 0, "", "-=insert.log"},
     });
 }
 
@@ -240,7 +248,8 @@ TEST(Tallis, SplitViewsAndTransportStream)
          "out.mvc=dep.replace.out out.log=dep.replace.log"},
         {"tallis -ts -insert two.ts edited.ofmd out.mvc", 0, kClamped, "out.mvc=dep.insert.out"},
         // An elementary stream given with -ts is no transport stream.
-        {"tallis -ts -delete dep.mvc out.mvc", 101, Error("open file", "dep.mvc")},
+        {"tallis -ts -delete dep.mvc out.mvc", 101,
+         Refused("open file", "dep.mvc", "dep.mvc is not a transport stream: leave out -ts")},
         // A transport error in the middle: the GOP scan fails with 105 and the insert does not
         // run on a partial GOP list; delete writes the units before the failing packet, which
         // the other link of its output keeps.
@@ -311,9 +320,11 @@ TEST(Tallis, Faults)
         {"tallis -extract bad.h264 out.ofmd" + gone("out.ofmd"), 255, parseError},
         {"tallis -gop bad.h264", 0, "", "", "0\t8\n"},
         // A walk that lost its start code also ends with -1, but says so after the banner.
-        {"tallis -delete /dev/zero out.h264" + gone("out.h264"), 255,
+        {"{ printf '\\0\\0\\1'; cat /dev/zero 2>/dev/null; } | tallis -delete /dev/stdin out.h264" +
+             gone("out.h264"),
+         255,
          "ERROR: Cannot find start code in buffer from 0 current file position 0x00000000).\n" +
-             Error("copy bitstream", "/dev/zero")},
+             Error("copy bitstream", "/dev/stdin")},
         // A GOP longer than 255 frames gets the offsets of its first 255; lines past them are
         // not written, so not clamped.
         {"tallis -insert long.h264 long.ofmd out.h264 -log out.log", 0, longGop,
@@ -338,8 +349,9 @@ TEST(Tallis, FullDiskAndFifoInput)
         {"tallis -insert in.mvc edited.ofmd /dev/full", 106, kClamped + Kept(full, "/dev/full")},
         {"tallis -extract in.mvc /dev/full", 106, Kept(full, "/dev/full", "file")},
         {"tallis -gop in.mvc >/dev/full", 106, full},
-        // A log that cannot be written stays silent.
-        {"tallis -delete in.mvc out.mvc -log /dev/full", 0, "", "out.mvc=delete.out"},
+        // A log that cannot be written is reported after the run, which succeeds.
+        {"tallis -delete in.mvc out.mvc -log /dev/full", 0,
+         "<banner>ERROR: tallis - incomplete log left in /dev/full\n\n", "out.mvc=delete.out"},
         // A FIFO read once is fine; the 3-positional insert would read it twice: refused.
         {"mkfifo in.fifo && { cat in.mvc >in.fifo & tallis -delete in.fifo out.mvc; }", 0, "",
          "out.mvc=delete.out"},
@@ -465,30 +477,33 @@ TEST(Tallis, FailuresAfterTheOutputWasOpened)
                                "os.execv(\"" TALLIS_EXE "\", [\"tallis\"] + sys.argv[1:])' ";
     auto gone = [](const std::string& name) { return "; s=$?; test -e " + name + " || exit $s"; };
     const std::string mem = Error("open file", "/proc/self/mem"), in = Error("open file", ""),
-                      full = Error("copy bitstream", "in.mvc");
+                      full = Error("copy bitstream", "in.mvc"),
+                      tei  = Error("copy bitstream", "bad.ts");
     Scenario("interleaved")
         .Check({
-            // A directory is refused at the open, after the output was created: it goes.
+            // A directory is refused at the open, before the output is created.
             {"mkdir dir && tallis -replace in.mvc dir out.mvc" + gone("out.mvc"), 233,
              Error("open file", "dir")},
             {"tallis -insert in.mvc '' out.mvc <dir", 233, in},
-            // A read error is not the end of the file.
+            // A read error is not the end of the file, at the first line or later.
             {"tallis -replace in.mvc /proc/self/mem out.mvc" + gone("out.mvc"), 233, mem},
             {"tallis -insert in.mvc /proc/self/mem out.mvc" + gone("out.mvc"), 233, mem},
             {reset + gone("out.mvc"), 233, in, "", "0\treplaced\n"},
             // Past a file-size limit (512 bytes) the write fails; the .ofmd output goes too.
             {"ulimit -f 1; tallis -delete in.mvc out.mvc" + gone("out.mvc"), 106, full},
             {"ulimit -f 1; tallis -extract in.mvc out.ofmd" + gone("out.ofmd"), 106, full},
-            // A FIFO, a symbolic link, what it leads to and a file with another link stay.
-            {"mkfifo out.fifo && { cat out.fifo >/dev/null & tallis -replace in.mvc /proc/self/mem "
-             "out.fifo; s=$?; wait; test -p out.fifo && exit $s; }",
-             233, Kept(mem, "out.fifo")},
-            {"ln -s real.mvc link.mvc && tallis -insert in.mvc /proc/self/mem link.mvc; s=$?; "
+            // A FIFO, a symbolic link, what it leads to and a file with another link stay (a
+            // transport error in packet 16 fails the walk once the output is written to).
+            {"python3 " GEN_DIR "/ts.py mux --tei 16 in.mvc bad.ts && mkfifo out.fifo && "
+             "{ cat out.fifo >/dev/null & tallis -ts -delete bad.ts out.fifo; s=$?; wait; "
+             "test -p out.fifo && exit $s; }",
+             105, Kept(tei, "out.fifo")},
+            {"ln -s real.mvc link.mvc && tallis -ts -delete bad.ts link.mvc; s=$?; "
              "test -L link.mvc && test -f real.mvc && exit $s",
-             233, Kept(mem, "link.mvc")},
-            {"ln -s /proc/self/fd/1 fd1 && tallis -replace in.mvc /proc/self/mem fd1 >std.mvc; "
+             105, Kept(tei, "link.mvc")},
+            {"ln -s /proc/self/fd/1 fd1 && tallis -ts -delete bad.ts fd1 >std.mvc; "
              "s=$?; test -L fd1 && test -f std.mvc && exit $s",
-             233, Kept(mem, "fd1")},
+             105, Kept(tei, "fd1")},
             {"head -c 512 delete.out >part && ln -s sym.to sym.mvc && : >keep.mvc && "
              "ln keep.mvc hard.mvc && ulimit -f 1 && tallis -delete in.mvc sym.mvc; "
              "tallis -delete in.mvc hard.mvc",
