@@ -393,8 +393,8 @@ TEST(QuenbyFaults, InputsWithoutMdpmOrWithoutUnitsListNothing)
     }
     // An endless input after a start code: the unit is cut off at 512 MiB.
     RunResult r = testing_support::Run(
-        "/bin/sh",
-        {"-c", "{ printf '\\0\\0\\1'; cat /dev/zero 2>/dev/null; } | '" QUENBY_EXE "' -es /dev/stdin"});
+        "/bin/sh", {"-c", "{ printf '\\0\\0\\1'; cat /dev/zero 2>/dev/null; } | '" QUENBY_EXE
+                          "' -es /dev/stdin"});
     EXPECT_EQ(r.status, 255);
     EXPECT_EQ(r.err, "ERROR: Cannot find start code in buffer from 0 current file position "
                      "0x00000000).\nERROR: Unexpected error!\n\n");
