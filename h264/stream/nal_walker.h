@@ -55,13 +55,12 @@ class CH264NALWalker
     // output standard output (never removed).
     int Walk(const char* input, const char* ofmdInput, const char* output, const char* textOutput);
     // 0, 101 (input), 102 (output or log), 1001 (.ofmd input, also one that is a directory) or
-    // 1002 (text output); on a failure everything opened before is closed. The input, read in
-    // part, must be of the kind the walk reads; its bytes go to the walk. Every refusal below
-    // comes before any output is created, but for an output or text output that is the same
-    // file as the input or the .ofmd input (or, for the text output, the output): it is
-    // refused and left as it is. A log on any of the walk's files is refused, and so are a text
-    // output or log that would replace a video stream. m_refusal says why, where the file's
-    // content or role is the reason.
+    // 1002 (text output); on a failure everything opened before is closed. The input must be of
+    // the kind the walk reads: its first bytes tell, and then go to the walk. These refusals,
+    // those of OnInputsOpen, a text output or log that would replace a video stream and a log
+    // on one of the walk's files come before any output is created. An output or text output
+    // that is the same file as the input or the .ofmd input (or, for the text output, the
+    // output) is refused as it is opened, and left as it is.
     int Open(const char* input, const char* ofmdInput, const char* output, const char* textOutput);
     // True when a unit is current (m_unit, m_unitPos, m_unitSize). False at the end with
     // *result 0, or on a failure with its code: -1 a unit too big for memory (after the
@@ -104,7 +103,7 @@ class CH264NALWalker
     // Set by a failed walk that left its output (or text output) in place.
     bool m_incompleteOutputKept = false;
     bool m_incompleteTextKept   = false;
-    // Set by Open's refusals (kNone when the file alone is the reason, or nothing was refused).
+    // Why Open refused a file, where its content or role says more than its name.
     WalkRefusal m_refusal = WalkRefusal::kNone;
     // Set by Close when writing the log failed (not when the reader of its pipe has gone).
     bool m_logIncomplete = false;
