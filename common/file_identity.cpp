@@ -75,6 +75,21 @@ std::string FileStart(const char* name, size_t size, const char* skip)
     return head.substr(0, size);
 }
 
+bool SameTarget(const char* a, const char* b)
+{
+    FileIdentity ia = IdentifyFile(a), ib = IdentifyFile(b);
+    if (ia.valid || ib.valid)
+        return SameFile(ia, ib);
+    std::string ta, tb;
+    int error = 0;
+    if (!a || !b || !ResolveLinks(a, ta, error) || !ResolveLinks(b, tb, error))
+        return false;
+    std::string da = PathDirectory(ta), db = PathDirectory(tb);
+    return ta.compare(da.size(), std::string::npos, tb, db.size(), std::string::npos) == 0 &&
+           SameFile(IdentifyFile(da.empty() ? "." : da.c_str()),
+                    IdentifyFile(db.empty() ? "." : db.c_str()));
+}
+
 std::string ResolvedDirectory(const char* name)
 {
     struct stat st;

@@ -23,6 +23,9 @@ FileIdentity IdentifyHandle(FileHandle h);
 // True when both are valid and name one file.
 bool SameFile(const FileIdentity& a, const FileIdentity& b);
 bool SameFile(const char* a, const char* b);
+// True when writing through either name would write the same file: one existing file, or, when
+// neither leads to a file yet, the same name in the same directory once links are followed.
+bool SameTarget(const char* a, const char* b);
 
 // The first size bytes of the regular file name leads to, after any leading bytes that are in
 // skip: fewer at its end, "" when it is not a regular file or cannot be read. Pipes, FIFOs and

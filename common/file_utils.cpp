@@ -4,9 +4,12 @@
 #include "common/file_errors.h"
 #include "platform/crt_compat.h"
 
+#include <algorithm>
+#include <cstring>
 #include <inttypes.h>
 #include <memory>
 #include <new>
+#include <sys/stat.h>
 
 static bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
@@ -26,7 +29,21 @@ bool IsNamedPipePath(const char* name)
     return _strnicmp(p, "pipe", 4) == 0 && IsSeparator(p[4]);
 }
 
-FileHandle OpenForRead(const char* name)
+namespace
+{
+
+// The input an InputHead handed over: its bytes are delivered before the handle is read again,
+// then the result that ended the head's reading, if it did end. Tools read one input at a time.
+struct HandedOver {
+    std::string name;
+    FileHandle handle = kInvalidFileHandle;
+    bool taken        = false; // by an OpenForRead, which now owns the handle
+    std::vector<uint8_t> bytes;
+    size_t position = 0;
+    int last        = 1;
+} g_handedOver;
+
+FileHandle OpenNamed(const char* name)
 {
     unsigned err = 0;
     if (!IsNamedPipePath(name))
@@ -47,8 +64,47 @@ FileHandle OpenForRead(const char* name)
     return kInvalidFileHandle;
 }
 
+} // namespace
+
+FileHandle OpenForRead(const char* name)
+{
+    HandedOver& held = g_handedOver;
+    if (held.handle != kInvalidFileHandle && !held.taken && name && held.name == name) {
+        held.taken = true;
+        return held.handle;
+    }
+    FileHandle h = OpenNamed(name);
+    // The handle taken over has been closed, and its number is in use again.
+    if (held.taken && h == held.handle)
+        held = HandedOver();
+    return h;
+}
+
+void ReleaseHandedOverInput()
+{
+    if (!g_handedOver.taken)
+        CloseFileHandle(g_handedOver.handle);
+    g_handedOver = HandedOver();
+}
+
 int ReadSome(FileHandle h, uint8_t* buffer, size_t size, size_t* got)
 {
+    HandedOver& held = g_handedOver;
+    if (held.taken && h == held.handle) {
+        size_t n = std::min(size, held.bytes.size() - held.position);
+        if (n > 0) {
+            memcpy(buffer, held.bytes.data() + held.position, n);
+            held.position += n;
+            *got = n;
+            return 1;
+        }
+        int last = held.last;
+        held     = HandedOver();
+        if (last <= 0) {
+            *got = 0;
+            return last;
+        }
+    }
     unsigned err = 0;
     if (!ReadFileSome(h, buffer, size, got, &err))
         return err == kErrorBrokenPipe ? 0 : -1;
@@ -71,6 +127,44 @@ int ReadChunk(FileHandle h, uint8_t* buffer, size_t size, size_t* count)
     if (count)
         *count = total;
     return result;
+}
+
+InputHead::~InputHead() { CloseFileHandle(m_handle); }
+
+bool InputHead::Open(const char* name)
+{
+    CloseFileHandle(m_handle);
+    m_bytes.clear();
+    m_last   = 1;
+    m_name   = name ? name : "";
+    m_handle = name ? OpenForRead(name) : kInvalidFileHandle;
+    return m_handle != kInvalidFileHandle;
+}
+
+void InputHead::ReadTo(size_t size)
+{
+    uint8_t chunk[65536];
+    while (m_bytes.size() < size && m_last > 0) {
+        size_t got = 0;
+        m_last     = ReadSome(m_handle, chunk, std::min(sizeof chunk, size - m_bytes.size()), &got);
+        m_bytes.insert(m_bytes.end(), chunk, chunk + got);
+    }
+}
+
+void InputHead::HandOver()
+{
+    struct stat st;
+    if (m_handle == kInvalidFileHandle || (::fstat(m_handle, &st) == 0 && S_ISREG(st.st_mode))) {
+        CloseFileHandle(m_handle);
+    } else {
+        ReleaseHandedOverInput();
+        g_handedOver.name   = m_name;
+        g_handedOver.handle = m_handle;
+        g_handedOver.bytes.swap(m_bytes);
+        g_handedOver.last = m_last;
+    }
+    m_handle = kInvalidFileHandle;
+    m_bytes.clear();
 }
 
 // The size of an open file: its end position, or for a pipe the bytes already consumed

@@ -3,8 +3,11 @@
 
 #include "common/file_errors.h"
 #include "common/file_identity.h"
+#include "common/file_utils.h"
+#include "h264/stream/stream_kind.h"
 #include "h264/stream/ts_feeder.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <new>
 #include <poll.h>
@@ -59,6 +62,29 @@ bool KeepsIncomplete(const char* name, const FileIdentity& made, bool readerGone
 
 } // namespace
 
+std::string RefusalText(WalkRefusal refusal, const std::string& file, bool transportByDefault)
+{
+    const std::string name = file.empty() ? "standard input" : file;
+    switch (refusal) {
+    case WalkRefusal::kTransportStream:
+        return name +
+               " is a transport stream: " + (transportByDefault ? "leave out -es" : "add -ts");
+    case WalkRefusal::kNotTransportStream:
+        return name +
+               " is not a transport stream: " + (transportByDefault ? "add -es" : "leave out -ts");
+    case WalkRefusal::kNotH264Stream:
+        return name + " is not an H.264 stream";
+    case WalkRefusal::kVideoStream:
+        return name + " is a video stream";
+    case WalkRefusal::kNoFrameLine:
+        return name + " holds no frame line";
+    case WalkRefusal::kNone:
+    case WalkRefusal::kWalkFile:
+        break;
+    }
+    return std::string();
+}
+
 CH264NALWalker::~CH264NALWalker() { Close(); }
 
 int CH264NALWalker::Walk(const char* input, const char* ofmdInput, const char* output,
@@ -90,6 +116,35 @@ int CH264NALWalker::Walk(const char* input, const char* ofmdInput, const char* o
     return r;
 }
 
+int CH264NALWalker::JudgeInput(const char* input)
+{
+    InputHead head;
+    if (!input || !head.Open(input))
+        return kCannotOpenFile;
+    StreamKind kind = ReadStreamKind(head, m_isTS);
+    // Nothing to read at all is a file that cannot be opened, whatever it is.
+    if (head.Failed() && head.Size() == 0)
+        return kCannotOpenFile;
+    if (m_isTS && kind != StreamKind::kTransportStream)
+        m_refusal = WalkRefusal::kNotTransportStream;
+    else if (!m_isTS && kind == StreamKind::kTransportStream)
+        m_refusal = WalkRefusal::kTransportStream;
+    else if (!m_isTS && kind == StreamKind::kNeither)
+        m_refusal = WalkRefusal::kNotH264Stream;
+    if (m_refusal != WalkRefusal::kNone)
+        return kCannotOpenFile;
+    head.HandOver();
+    return 0;
+}
+
+int CH264NALWalker::RefuseVideoStream(const char* name, int code)
+{
+    if (!IsVideoStreamFile(name))
+        return 0;
+    m_refusal = WalkRefusal::kVideoStream;
+    return code;
+}
+
 int CH264NALWalker::Open(const char* input, const char* ofmdInput, const char* output,
                          const char* textOutput)
 {
@@ -98,6 +153,12 @@ int CH264NALWalker::Open(const char* input, const char* ofmdInput, const char* o
     m_textMade         = FileIdentity();
     m_outputReaderGone = false;
     m_textReaderGone   = false;
+    m_refusal          = WalkRefusal::kNone;
+    m_logIncomplete    = false;
+    if (int r = JudgeInput(input)) {
+        Close();
+        return r;
+    }
     if (m_isTS) {
         m_feeder.reset(NewTransportStreamFeeder(input, m_baseViewOnly, m_preferMVC));
     } else {
@@ -125,6 +186,37 @@ int CH264NALWalker::Open(const char* input, const char* ofmdInput, const char* o
     avoid[avoidCount++] = IdentifyFile(input);
     if (ofmdInput)
         avoid[avoidCount++] = *ofmdInput ? IdentifyFile(ofmdInput) : IdentifyHandle(STDIN_FILENO);
+    if (ofmdInput) {
+        m_ofmdIn = *ofmdInput ? fopen(ofmdInput, "r") : stdin;
+        if (!m_ofmdIn || IsDirectory(m_ofmdIn)) {
+            Close();
+            return kCannotOpenOfmd;
+        }
+    }
+    int refused = OnInputsOpen();
+
+    // Nothing is created before every refusal that can be made has been made.
+    auto isInput = [&](const char* name) {
+        FileIdentity id = IdentifyFile(name);
+        return std::any_of(avoid, avoid + avoidCount,
+                           [&](const FileIdentity& a) { return SameFile(id, a); });
+    };
+    if (!refused && textOutput && *textOutput && !isInput(textOutput))
+        refused = RefuseVideoStream(textOutput, kCannotCreateText);
+    if (!refused && m_logName && !m_logName->empty()) {
+        const char* log = m_logName->c_str();
+        if (isInput(log) || (output && SameTarget(log, output)) ||
+            (textOutput && *textOutput && SameTarget(log, textOutput))) {
+            m_refusal = WalkRefusal::kWalkFile;
+            refused   = kCannotCreateFile;
+        } else {
+            refused = RefuseVideoStream(log, kCannotCreateFile);
+        }
+    }
+    if (refused) {
+        Close();
+        return refused;
+    }
 
     if (output) {
         m_output = OpenOutputFile(output, avoid, avoidCount);
@@ -134,13 +226,6 @@ int CH264NALWalker::Open(const char* input, const char* ofmdInput, const char* o
         }
         m_outputMade        = IdentifyHandle(m_output);
         avoid[avoidCount++] = m_outputMade;
-    }
-    if (ofmdInput) {
-        m_ofmdIn = *ofmdInput ? fopen(ofmdInput, "r") : stdin;
-        if (!m_ofmdIn || IsDirectory(m_ofmdIn)) {
-            Close();
-            return kCannotOpenOfmd;
-        }
     }
     if (textOutput) {
         m_textOut = *textOutput ? CreateTextFile(textOutput, avoid, avoidCount) : stdout;
@@ -154,7 +239,7 @@ int CH264NALWalker::Open(const char* input, const char* ofmdInput, const char* o
         }
     }
     if (m_logName) {
-        // A log that cannot be created, or would overwrite a file of the walk, is left out.
+        // A log that cannot be created is left out.
         m_log = m_logName->empty() ? stdout : CreateTextFile(m_logName->c_str(), avoid, avoidCount);
     }
     return 0;
@@ -184,11 +269,13 @@ int CH264NALWalker::Close()
 {
     int result = 0;
     if (m_log) {
-        if (IsStandardStream(m_log))
-            fflush(m_log);
-        else
-            fclose(m_log); // a failing log stays silent, like its failed open
-        m_log = nullptr;
+        // A log cut short is reported, unless the reader of its pipe has gone.
+        bool failed = fflush(m_log) != 0 || ferror(m_log) != 0;
+        bool gone   = ReaderGone(fileno(m_log));
+        if (!IsStandardStream(m_log) && fclose(m_log) != 0)
+            failed = true;
+        m_logIncomplete = m_logIncomplete || (failed && !gone);
+        m_log           = nullptr;
     }
     if (m_textOut) {
         bool failed      = fflush(m_textOut) != 0 || ferror(m_textOut) != 0;
@@ -216,6 +303,7 @@ int CH264NALWalker::Close()
         m_feeder->Clear();
     m_buffer.reset();
     m_feeder.reset();
+    ReleaseHandedOverInput();
     m_unit = nullptr;
     return result;
 }

@@ -20,6 +20,22 @@
 constexpr int kCannotOpenOfmd   = 1001;
 constexpr int kCannotCreateText = 1002;
 
+// What Open found in a file it refused, beside its result: the reason its message gives.
+enum class WalkRefusal {
+    kNone,
+    kTransportStream,    // the input, read as an elementary stream
+    kNotTransportStream, // the input, read as a transport stream
+    kNotH264Stream,      // the input, read as an elementary stream: no start code
+    kVideoStream,        // the text output or the log would replace a video stream
+    kNoFrameLine,        // the .ofmd input
+    kWalkFile,           // the log is a file the walk reads or writes
+};
+
+// The reason as the line that names the file gives it ("x.m2ts is a transport stream: add
+// -ts"); "" for a refusal whose message names the file alone. A tool that reads a transport
+// stream unless told otherwise (-es) advises its own option.
+std::string RefusalText(WalkRefusal refusal, const std::string& file, bool transportByDefault);
+
 class CH264NALWalker
 {
   public:
@@ -38,10 +54,13 @@ class CH264NALWalker
     // Each name may be null (none); an empty .ofmd input is standard input, an empty text
     // output standard output (never removed).
     int Walk(const char* input, const char* ofmdInput, const char* output, const char* textOutput);
-    // 0, 101 (input), 102 (output), 1001 (.ofmd input, also one that is a directory) or 1002
-    // (text output); on a failure everything opened before is closed. An output or text
-    // output that is the same file as the input or the .ofmd input (or, for the text output,
-    // the output) is refused and left as it is; a log on any of these gets no log.
+    // 0, 101 (input), 102 (output or log), 1001 (.ofmd input, also one that is a directory) or
+    // 1002 (text output); on a failure everything opened before is closed. The input must be of
+    // the kind the walk reads: its first bytes tell, and then go to the walk. These refusals,
+    // those of OnInputsOpen, a text output or log that would replace a video stream and a log
+    // on one of the walk's files come before any output is created. An output or text output
+    // that is the same file as the input or the .ofmd input (or, for the text output, the
+    // output) is refused as it is opened, and left as it is.
     int Open(const char* input, const char* ofmdInput, const char* output, const char* textOutput);
     // True when a unit is current (m_unit, m_unitPos, m_unitSize). False at the end with
     // *result 0, or on a failure with its code: -1 a unit too big for memory (after the
@@ -60,6 +79,9 @@ class CH264NALWalker
     virtual int OnStart() { return 0; }
     virtual int OnNALUnit() { return 0; }
     virtual int OnEnd() { return 0; }
+    // Called by Open once the inputs are open and before any output is created; a non-zero
+    // result ends Open with it.
+    virtual int OnInputsOpen() { return 0; }
 
     // Checked writes for the derived classes: 0, or 106 (file write error).
     // Output is gathered and written in large pieces; Close writes what is pending.
@@ -81,6 +103,10 @@ class CH264NALWalker
     // Set by a failed walk that left its output (or text output) in place.
     bool m_incompleteOutputKept = false;
     bool m_incompleteTextKept   = false;
+    // Why Open refused a file, where its content or role says more than its name.
+    WalkRefusal m_refusal = WalkRefusal::kNone;
+    // Set by Close when writing the log failed (not when the reader of its pipe has gone).
+    bool m_logIncomplete = false;
 
     H264NalParser m_parser;
 
@@ -104,4 +130,11 @@ class CH264NALWalker
     FileIdentity m_outputMade, m_textMade;
     bool m_outputReaderGone = false;
     bool m_textReaderGone   = false;
+
+  private:
+    // Reads the first bytes of the input and refuses it when it is not of the kind the walk
+    // reads: 0, or 101.
+    int JudgeInput(const char* input);
+    // Refuses a text output or log that would replace a video stream: 0, or code.
+    int RefuseVideoStream(const char* name, int code);
 };

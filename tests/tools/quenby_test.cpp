@@ -240,8 +240,11 @@ TEST(QuenbyCli, UsageHelpAndOptions)
          0,
          WorkedTable(true),
          warning + "-x specified, ignoring...\n" + warning + "- specified, ignoring...\n"},
-        // Without -es the stream is a transport stream without packets.
-        {{in, dir.File("out.txt")}, 101, "", kOpenError},
+        // Without -es the elementary stream is refused.
+        {{in, dir.File("out.txt")},
+         101,
+         "",
+         "ERROR: Cannot open file!\nERROR: " + in + " is not a transport stream: add -es\n\n"},
     };
     for (const auto& c : cases) {
         RunResult r = RunQuenby(c.args);
@@ -351,15 +354,17 @@ TEST(QuenbyFiles, OpensCreatesAndWrites)
         for (const char* kind : {"-es", "-ts"})
             EXPECT_EQ(Quenby({kind, bad, out}, 101, kOpenError), "");
     EXPECT_FALSE(FileExists(out));
-    const std::string cannotCreate = "ERROR: Cannot create file!\n\n";
-    Quenby({"-es", in, dir.File("no/dir/out.txt")}, 102, cannotCreate);
+    auto cannotCreate = [](const std::string& file) {
+        return "ERROR: Cannot create file!\nERROR: cannot create file " + file + "\n\n";
+    };
+    Quenby({"-es", in, dir.File("no/dir/out.txt")}, 102, cannotCreate(dir.File("no/dir/out.txt")));
     // The input by any name: refused, and the input kept.
     const std::string before = ReadFile(in);
     ASSERT_EQ(link(in.c_str(), dir.File("hard.h264").c_str()), 0);
     ASSERT_EQ(symlink(in.c_str(), dir.File("soft.h264").c_str()), 0);
     for (const std::string& same :
          {in, dir.Path() + "/./example.h264", dir.File("hard.h264"), dir.File("soft.h264")}) {
-        Quenby({"-es", in, same}, 102, cannotCreate);
+        Quenby({"-es", in, same}, 102, cannotCreate(same));
         EXPECT_EQ(ReadFile(in), before) << same;
     }
 
@@ -379,19 +384,21 @@ TEST(QuenbyFiles, OpensCreatesAndWrites)
 TEST(QuenbyFaults, InputsWithoutMdpmOrWithoutUnitsListNothing)
 {
     TempDir dir;
-    WriteFile(dir.File("empty"), "");
-    WriteFile(dir.File("zeros"), std::string(3 << 20, '\0'));
-    WriteFile(dir.File("ones"), std::string(3 << 20, '\xff'));
-    for (const std::string& in : {dir.File("empty"), dir.File("zeros"), dir.File("ones"),
-                                  H264Fixture("hrd"), std::string("/dev/null")}) {
+    // A start code, then megabytes of zeros or ones: one unit that is no SEI.
+    WriteFile(dir.File("zeros"), std::string("\0\0\1", 3) + std::string(3 << 20, '\0'));
+    WriteFile(dir.File("ones"), std::string("\0\0\1", 3) + std::string(3 << 20, '\xff'));
+    for (const std::string& in : {dir.File("zeros"), dir.File("ones"), H264Fixture("hrd")}) {
         EXPECT_EQ(Quenby({"-es", in}), "");
         EXPECT_EQ(Quenby({"-es", "-tab", in}), kHeader);
     }
-    // An endless input without a start code: the unit is cut off at 512 MiB.
-    EXPECT_EQ(Quenby({"-es", "/dev/zero"}, 255,
-                     "ERROR: Cannot find start code in buffer from 0 current file position "
-                     "0x00000000).\nERROR: Unexpected error!\n\n"),
-              "");
+    // An endless input after a start code: the unit is cut off at 512 MiB.
+    RunResult r = testing_support::Run(
+        "/bin/sh", {"-c", "{ printf '\\0\\0\\1'; cat /dev/zero 2>/dev/null; } | '" QUENBY_EXE
+                          "' -es /dev/stdin"});
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(r.err, "ERROR: Cannot find start code in buffer from 0 current file position "
+                     "0x00000000).\nERROR: Unexpected error!\n\n");
+    EXPECT_EQ(r.out, "");
 }
 
 TEST(QuenbyFaults, CutPayloadsAndSeiUnits)
@@ -527,7 +534,9 @@ TEST(QuenbyTs, FailuresEndTheListingWith105OrMakeItUnopenable)
             payload.find("MDPM", payload.find("MDPM", payload.find("MDPM") + 1) + 1);
         const size_t ends    = packetOf[payload.find(std::string("\0\0\1", 3), third) + 2];
         const std::string at = std::to_string(ends), behind = std::to_string(ends + 1),
-                          last = std::to_string(good.size() / size - 1);
+                          last  = std::to_string(good.size() / size - 1),
+                          notTs = "ERROR: Cannot open file!\nERROR: " + dir.File("bad.ts") +
+                                  " is not a transport stream: add -es\n\n";
         const struct {
             std::vector<std::string> options;
             std::string out, err;
@@ -545,7 +554,8 @@ TEST(QuenbyTs, FailuresEndTheListingWith105OrMakeItUnopenable)
             // None has.
             {{"--tei", "0"}, "", kOpenError},
             {{"--tei", "1"}, "", kOpenError},
-            {{"--shift", "2"}, "", kOpenError},
+            // The third packet out of sync: no transport stream.
+            {{"--shift", "2"}, "", notTs},
             {{"--bad-pes", "0"}, "", kOpenError},
         };
         for (auto c : cases) {
@@ -555,15 +565,12 @@ TEST(QuenbyTs, FailuresEndTheListingWith105OrMakeItUnopenable)
                 << packetSize << " " << c.options[0] << " " << c.options[1];
         }
     }
-    // An elementary stream, or 192-byte packets whose 4-byte header begins with 0x47: no
-    // packet size. Less than a packet, or nothing: no rows, no error.
-    Quenby({es}, 101, kOpenError);
+    // 192-byte packets whose 4-byte header begins with 0x47: no packet size. Less than a
+    // packet: no rows, no error.
     Quenby({Mux(dir, {es}, "x.m2ts", {"--packet", "192", "--first-header", "47000000"})}, 101,
            kOpenError);
-    for (size_t n : {0, 187}) {
-        WriteFile(dir.File("short.ts"), ReadFile(Mux(dir, {es}, "x.ts")).substr(0, n));
-        EXPECT_EQ(Quenby({"-tab", dir.File("short.ts")}), kHeader);
-    }
+    WriteFile(dir.File("short.ts"), ReadFile(Mux(dir, {es}, "x.ts")).substr(0, 187));
+    EXPECT_EQ(Quenby({"-tab", dir.File("short.ts")}), kHeader);
 }
 
 TEST(QuenbyTs, BadPointerFieldsAndOverlongPmts)

@@ -1,9 +1,12 @@
 // Tallis end to end: the real program on streams the generator makes, compared byte for byte
-// with what the generator renders for each command.
+// with what the generator renders for each command; with quenby, the files of the wrong kind
+// both refuse.
 #include "tests/support/stream_support.h"
 #include "tests/support/test_support.h"
 
+#include <filesystem>
 #include <gtest/gtest.h>
+#include <map>
 #include <sstream>
 
 using namespace testing_support;
@@ -13,7 +16,8 @@ namespace
 
 std::string Banners(const std::string& text)
 {
-    return ReplaceBanners(text, "Tallis - version 1.01 (build: ");
+    return ReplaceBanners(ReplaceBanners(text, "Tallis - version 1.01 (build: "),
+                          "Quenby - version 2.00 (build: ");
 }
 
 const std::string kUsage =
@@ -40,6 +44,13 @@ const std::string kUsage =
 std::string Error(const std::string& what, const std::string& file)
 {
     return "<banner>ERROR: tallis - cannot " + what + " " + file + "\n\n";
+}
+
+// An error message with the line that says why the file was refused.
+std::string Refused(const std::string& what, const std::string& file, const std::string& reason)
+{
+    return "<banner>ERROR: tallis - cannot " + what + " " + file + "\nERROR: tallis - " + reason +
+           "\n\n";
 }
 
 // An error message with the line on an incomplete output left in place.
@@ -74,8 +85,37 @@ struct Scenario : TempDir {
     std::string Read(const std::string& name) const { return ReadFile(File(name)); }
     RunResult Sh(const std::string& command) const
     {
-        return testing_support::Run(
-            "/bin/sh", {"-c", "tallis() { '" TALLIS_EXE "' \"$@\"; }; " + command}, "", Path());
+        return testing_support::Run("/bin/sh",
+                                    {"-c", "tallis() { '" TALLIS_EXE
+                                           "' \"$@\"; }; quenby() { '" QUENBY_EXE "' \"$@\"; }; " +
+                                               command},
+                                    "", Path());
+    }
+
+    // Every entry of the folder: a regular file's bytes, or its kind.
+    std::map<std::string, std::string> Entries() const
+    {
+        std::map<std::string, std::string> entries;
+        for (const auto& e : std::filesystem::directory_iterator(Path()))
+            entries[e.path().filename()] = e.is_regular_file() ? ReadFile(e.path()) : "<other>";
+        return entries;
+    }
+
+    // As Check, and every file but those the case's pairs name (which are then removed) keeps
+    // its bytes, and no other file is made.
+    void CheckTheRestKept(const std::vector<Case>& cases) const
+    {
+        for (const Case& c : cases) {
+            auto before = Entries();
+            Check({c});
+            std::istringstream pairs(c.same);
+            for (std::string pair; pairs >> pair;) {
+                std::string made = pair.substr(0, pair.find('='));
+                std::filesystem::remove(File(made));
+                before.erase(made);
+            }
+            EXPECT_TRUE(Entries() == before) << c.command << ": a file changed";
+        }
     }
 
     void Check(const std::vector<Case>& cases) const
@@ -177,9 +217,10 @@ TEST(Tallis, OptionsAndFailedOpens)
          Error("create file", "edited.ofmd")},
         {"tallis -insert in.mvc delete.out edited.ofmd in.mvc", 102,
          Error("create file", "in.mvc")},
-        // A log on an input is left out; the run itself succeeds.
-        {"tallis -delete in.mvc out.mvc -log in.mvc", 0, "", "out.mvc=delete.out"},
-        {"tallis -insert in.mvc delete.out edited.ofmd out.mvc -log in.mvc", 0, kClamped},
+        // A log on an input is refused as an output there is.
+        {"tallis -delete in.mvc out.mvc -log in.mvc", 102, Error("create file", "in.mvc")},
+        {"tallis -insert in.mvc delete.out edited.ofmd out.mvc -log in.mvc", 102,
+         Error("create file", "in.mvc")},
     });
     EXPECT_TRUE(d.Read("in.mvc") == in);
     EXPECT_FALSE(d.Read("edited.ofmd").empty());
@@ -214,7 +255,7 @@ TEST(Tallis, InterleavedStream)
          "out.mvc=insert.out out.log=insert.log"},
         // An .ofmd file that ends early: later frames read as 0, and the run ends.
         {"tallis -replace in.mvc short.ofmd out.mvc", 0, "", "out.mvc=short.replace.out"},
-        {"tallis -insert in.mvc /dev/null out.mvc -log", 0, "", "-=insert.log"},
+        {"printf '0:\\n' | tallis -insert in.mvc '' out.mvc -log", 0, "", "-=insert.log"},
     });
 }
 
@@ -240,7 +281,8 @@ TEST(Tallis, SplitViewsAndTransportStream)
          "out.mvc=dep.replace.out out.log=dep.replace.log"},
         {"tallis -ts -insert two.ts edited.ofmd out.mvc", 0, kClamped, "out.mvc=dep.insert.out"},
         // An elementary stream given with -ts is no transport stream.
-        {"tallis -ts -delete dep.mvc out.mvc", 101, Error("open file", "dep.mvc")},
+        {"tallis -ts -delete dep.mvc out.mvc", 101,
+         Refused("open file", "dep.mvc", "dep.mvc is not a transport stream: leave out -ts")},
         // A transport error in the middle: the GOP scan fails with 105 and the insert does not
         // run on a partial GOP list; delete writes the units before the failing packet, which
         // the other link of its output keeps.
@@ -311,9 +353,11 @@ TEST(Tallis, Faults)
         {"tallis -extract bad.h264 out.ofmd" + gone("out.ofmd"), 255, parseError},
         {"tallis -gop bad.h264", 0, "", "", "0\t8\n"},
         // A walk that lost its start code also ends with -1, but says so after the banner.
-        {"tallis -delete /dev/zero out.h264" + gone("out.h264"), 255,
+        {"{ printf '\\0\\0\\1'; cat /dev/zero 2>/dev/null; } | tallis -delete /dev/stdin out.h264" +
+             gone("out.h264"),
+         255,
          "ERROR: Cannot find start code in buffer from 0 current file position 0x00000000).\n" +
-             Error("copy bitstream", "/dev/zero")},
+             Error("copy bitstream", "/dev/stdin")},
         // A GOP longer than 255 frames gets the offsets of its first 255; lines past them are
         // not written, so not clamped.
         {"tallis -insert long.h264 long.ofmd out.h264 -log out.log", 0, longGop,
@@ -338,8 +382,9 @@ TEST(Tallis, FullDiskAndFifoInput)
         {"tallis -insert in.mvc edited.ofmd /dev/full", 106, kClamped + Kept(full, "/dev/full")},
         {"tallis -extract in.mvc /dev/full", 106, Kept(full, "/dev/full", "file")},
         {"tallis -gop in.mvc >/dev/full", 106, full},
-        // A log that cannot be written stays silent.
-        {"tallis -delete in.mvc out.mvc -log /dev/full", 0, "", "out.mvc=delete.out"},
+        // A log that cannot be written is reported after the run, which succeeds.
+        {"tallis -delete in.mvc out.mvc -log /dev/full", 0,
+         "<banner>ERROR: tallis - incomplete log left in /dev/full\n\n", "out.mvc=delete.out"},
         // A FIFO read once is fine; the 3-positional insert would read it twice: refused.
         {"mkfifo in.fifo && { cat in.mvc >in.fifo & tallis -delete in.fifo out.mvc; }", 0, "",
          "out.mvc=delete.out"},
@@ -465,30 +510,33 @@ TEST(Tallis, FailuresAfterTheOutputWasOpened)
                                "os.execv(\"" TALLIS_EXE "\", [\"tallis\"] + sys.argv[1:])' ";
     auto gone = [](const std::string& name) { return "; s=$?; test -e " + name + " || exit $s"; };
     const std::string mem = Error("open file", "/proc/self/mem"), in = Error("open file", ""),
-                      full = Error("copy bitstream", "in.mvc");
+                      full = Error("copy bitstream", "in.mvc"),
+                      tei  = Error("copy bitstream", "bad.ts");
     Scenario("interleaved")
         .Check({
-            // A directory is refused at the open, after the output was created: it goes.
+            // A directory is refused at the open, before the output is created.
             {"mkdir dir && tallis -replace in.mvc dir out.mvc" + gone("out.mvc"), 233,
              Error("open file", "dir")},
             {"tallis -insert in.mvc '' out.mvc <dir", 233, in},
-            // A read error is not the end of the file.
+            // A read error is not the end of the file, at the first line or later.
             {"tallis -replace in.mvc /proc/self/mem out.mvc" + gone("out.mvc"), 233, mem},
             {"tallis -insert in.mvc /proc/self/mem out.mvc" + gone("out.mvc"), 233, mem},
             {reset + gone("out.mvc"), 233, in, "", "0\treplaced\n"},
             // Past a file-size limit (512 bytes) the write fails; the .ofmd output goes too.
             {"ulimit -f 1; tallis -delete in.mvc out.mvc" + gone("out.mvc"), 106, full},
             {"ulimit -f 1; tallis -extract in.mvc out.ofmd" + gone("out.ofmd"), 106, full},
-            // A FIFO, a symbolic link, what it leads to and a file with another link stay.
-            {"mkfifo out.fifo && { cat out.fifo >/dev/null & tallis -replace in.mvc /proc/self/mem "
-             "out.fifo; s=$?; wait; test -p out.fifo && exit $s; }",
-             233, Kept(mem, "out.fifo")},
-            {"ln -s real.mvc link.mvc && tallis -insert in.mvc /proc/self/mem link.mvc; s=$?; "
+            // A FIFO, a symbolic link, what it leads to and a file with another link stay (a
+            // transport error in packet 16 fails the walk once the output is written to).
+            {"python3 " GEN_DIR "/ts.py mux --tei 16 in.mvc bad.ts && mkfifo out.fifo && "
+             "{ cat out.fifo >/dev/null & tallis -ts -delete bad.ts out.fifo; s=$?; wait; "
+             "test -p out.fifo && exit $s; }",
+             105, Kept(tei, "out.fifo")},
+            {"ln -s real.mvc link.mvc && tallis -ts -delete bad.ts link.mvc; s=$?; "
              "test -L link.mvc && test -f real.mvc && exit $s",
-             233, Kept(mem, "link.mvc")},
-            {"ln -s /proc/self/fd/1 fd1 && tallis -replace in.mvc /proc/self/mem fd1 >std.mvc; "
+             105, Kept(tei, "link.mvc")},
+            {"ln -s /proc/self/fd/1 fd1 && tallis -ts -delete bad.ts fd1 >std.mvc; "
              "s=$?; test -L fd1 && test -f std.mvc && exit $s",
-             233, Kept(mem, "fd1")},
+             105, Kept(tei, "fd1")},
             {"head -c 512 delete.out >part && ln -s sym.to sym.mvc && : >keep.mvc && "
              "ln keep.mvc hard.mvc && ulimit -f 1 && tallis -delete in.mvc sym.mvc; "
              "tallis -delete in.mvc hard.mvc",
@@ -526,4 +574,111 @@ TEST(Tallis, InsertIntoAStreamThatBeginsInsideAGop)
              "out.mvc=insert.out out.log=insert.log"},
             {"tallis -extract out.mvc out.ofmd", 0, "", "out.ofmd=gops.ofmd"},
         });
+}
+
+TEST(Tallis, AnInputOfTheOtherKind)
+{
+    // An elementary stream whose byte 4 is the sync byte (an SPS with nal_ref_idc 2): one packet
+    // in sync is no transport stream. Packets of 188 bytes; the first 200 bytes of them.
+    Scenario d("split");
+    d.Sh("python3 " GEN_DIR "/ts.py mux --second-type 0x20 base.avc dep.mvc two188.ts && "
+         "printf '\\0\\0\\0\\1\\107' >lead47.h264 && cp lead47.h264 lead47.out && "
+         "cat dep.mvc >>lead47.h264 && cat dep.delete.out >>lead47.out && "
+         "head -c 200 two188.ts >short.ts && mkfifo fifo");
+    auto ts = [](const std::string& f) {
+        return Refused("open file", f, f + " is a transport stream: add -ts");
+    };
+    auto es = [](const std::string& f) {
+        return Refused("open file", f, f + " is not a transport stream: leave out -ts");
+    };
+    d.CheckTheRestKept({
+        {"tallis -delete two188.ts out.m2ts", 101, ts("two188.ts")},
+        {"tallis -gop two.ts", 101, ts("two.ts")},
+        {"tallis -extract short.ts out.ofmd", 101, ts("short.ts")},
+        {"tallis -insert base.avc two188.ts edited.ofmd out.mvc", 101, ts("two188.ts")},
+        {"cat two.ts | tallis -delete /dev/stdin out.mvc", 101, ts("/dev/stdin")},
+        {"tallis -ts -replace lead47.h264 edited.ofmd out.mvc", 101, es("lead47.h264")},
+        {"tallis -ts -insert base.avc edited.ofmd out.mvc", 101, es("base.avc")},
+        {"quenby -es two188.ts", 101,
+         "ERROR: Cannot open file!\nERROR: two188.ts is a transport stream: leave out -es\n\n"},
+        {"cat dep.mvc >fifo & quenby fifo out.txt", 101,
+         "ERROR: Cannot open file!\nERROR: fifo is not a transport stream: add -es\n\n"},
+        // The bytes judged are read as the rest.
+        {"cat two188.ts | tallis -ts -delete /dev/stdin out.mvc", 0, "", "out.mvc=dep.delete.out"},
+        {"cat lead47.h264 >fifo & tallis -delete fifo out.mvc", 0, "", "out.mvc=lead47.out"},
+    });
+}
+
+TEST(Tallis, AnInputThatIsNoStream)
+{
+    // 00 00 00 01 whose 01 is the last byte of the first 4 MiB, or the byte after.
+    Scenario d("split");
+    d.Sh("printf 'see you\\n' >notes.txt && : >empty && mkfifo fifo && cp dep.mvc keep.mvc && "
+         "for n in 4194300 4194301; do head -c $n /dev/zero | tr '\\0' x >$n.h264 && "
+         "cat base.avc >>$n.h264; done");
+    auto none = [](const std::string& f) {
+        return Refused("open file", f, f + " is not an H.264 stream");
+    };
+    const std::string gops = "0\t12\n12\t12\n24\t6\n";
+    d.CheckTheRestKept({
+        {"tallis -extract edited.ofmd dep.mvc", 101, none("edited.ofmd")},
+        {"tallis -delete notes.txt keep.mvc", 101, none("notes.txt")},
+        {"tallis -replace edited.ofmd dep.mvc out.mvc", 101, none("edited.ofmd")},
+        {"tallis -insert base.avc edited.ofmd dep.mvc out.mvc", 101, none("edited.ofmd")},
+        {"tallis -gop empty", 101, none("empty")},
+        {"cat notes.txt >fifo & tallis -delete fifo out.mvc", 101, none("fifo")},
+        {"quenby -es notes.txt out.txt", 101,
+         "ERROR: Cannot open file!\nERROR: notes.txt is not an H.264 stream\n\n"},
+        {"tallis -gop 4194300.h264", 0, "", "", gops},
+        {"cat 4194300.h264 | tallis -gop /dev/stdin", 0, "", "", gops},
+        {"cat 4194301.h264 2>/dev/null | tallis -gop /dev/stdin", 101, none("/dev/stdin")},
+    });
+}
+
+TEST(Tallis, AGlobOverRecordings)
+{
+    Scenario d("split");
+    d.Sh("for n in 0 1 2; do cp two.ts 0000$n.MTS; done && cp edited.ofmd old.ofmd");
+    const std::string video  = " is a video stream\n\n",
+                      create = "ERROR: Cannot create file!\nERROR: ";
+    d.CheckTheRestKept({
+        {"quenby *.MTS", 1, Banners(RunQuenby({}).err)},
+        {"quenby 00000.MTS 00001.MTS", 102, create + "00001.MTS" + video},
+        {"quenby -es dep.mvc base.avc", 102, create + "base.avc" + video},
+        {"quenby -es dep.mvc no/out.txt", 102, create + "cannot create file no/out.txt\n\n"},
+        {"tallis -extract dep.mvc 00001.MTS", 234,
+         Refused("create file", "00001.MTS", "00001.MTS is a video stream")},
+        {"tallis -delete dep.mvc out.mvc -log 00002.MTS", 102,
+         Refused("create file", "00002.MTS", "00002.MTS is a video stream")},
+        {"tallis -extract dep.mvc old.ofmd", 0, "", "old.ofmd=dep.extract.ofmd"},
+    });
+}
+
+TEST(Tallis, OfmdInputWithoutFrameLinesAndTheLog)
+{
+    Scenario d("split");
+    d.Sh(": >empty && echo 'see you' >notes.txt");
+    auto log               = [](const std::string& f) { return Error("create file", f); };
+    const std::string left = "<banner>ERROR: tallis - incomplete log left in ";
+    d.CheckTheRestKept({
+        {"tallis -replace dep.mvc empty out.mvc", 233,
+         Refused("open file", "empty", "empty holds no frame line")},
+        {"tallis -insert base.avc dep.mvc notes.txt out.mvc", 233,
+         Refused("open file", "notes.txt", "notes.txt holds no frame line")},
+        {"printf ';PTS: 5\\n' | tallis -replace dep.mvc '' out.mvc", 233,
+         Refused("open file", "", "standard input holds no frame line")},
+        // A log on an input or the output, by any name, existing or not.
+        {"tallis -delete dep.mvc out.mvc -log dep.mvc", 102, log("dep.mvc")},
+        {"tallis -delete dep.mvc out.mvc -log ./out.mvc", 102, log("./out.mvc")},
+        {"tallis -replace dep.mvc edited.ofmd out.mvc -log edited.ofmd", 102, log("edited.ofmd")},
+        {"tallis -insert base.avc dep.mvc edited.ofmd out.mvc -log base.avc", 102, log("base.avc")},
+        // A log cut short is named after the run, whose output and status stay.
+        {"tallis -delete dep.mvc out.mvc -log /dev/full", 0, left + "/dev/full\n\n",
+         "out.mvc=dep.delete.out"},
+        {"ulimit -f 0; tallis -delete dep.mvc /dev/null -log out.log && test ! -s out.log && "
+         "rm out.log",
+         0, left + "out.log\n\n"},
+        {"tallis -replace dep.mvc edited.ofmd out.mvc -log >/dev/full", 0,
+         kClamped + left + "standard output\n\n", "out.mvc=dep.replace.out"},
+    });
 }

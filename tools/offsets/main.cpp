@@ -126,7 +126,9 @@ int main(int argc, char** argv)
     std::string input = files[0], ofmd, output, text;
     int result        = 0;
     // An incomplete output or .ofmd output that a failed run left in place.
-    bool keptOutput = false, keptText = false;
+    bool keptOutput = false, keptText = false, logIncomplete = false;
+    // Why the file the error names was refused, where it says more than the name.
+    WalkRefusal refusal = WalkRefusal::kNone;
     // Extract writes no log: it has no changes to report.
     auto prepare = [&](COffsetMetadata& cmd, bool logs) {
         cmd.m_isTS        = ts;
@@ -134,9 +136,11 @@ int main(int argc, char** argv)
         if (logs)
             cmd.m_logName = logName;
     };
-    auto finish = [&](const COffsetMetadata& cmd) {
-        keptOutput = cmd.m_incompleteOutputKept;
-        keptText   = cmd.m_incompleteTextKept;
+    auto finish = [&](const CH264NALWalker& walk) {
+        keptOutput    = walk.m_incompleteOutputKept;
+        keptText      = walk.m_incompleteTextKept;
+        logIncomplete = walk.m_logIncomplete;
+        refusal       = walk.m_refusal;
     };
     {
         switch (command) {
@@ -177,30 +181,36 @@ int main(int argc, char** argv)
             ofmd                    = four ? files[2] : files[1];
             output                  = four ? files[3] : files[2];
             // The GOP scan's input is read before the output is created: it must not be the
-            // output, nor get the log written over it.
+            // output, nor the log.
             if (four && SameFile(scan.c_str(), output.c_str())) {
                 result = kCannotCreateFile;
                 break;
             }
-            if (four && logName && !logName->empty() && SameFile(scan.c_str(), logName->c_str()))
-                cmd.m_logName.reset();
+            if (four && logName && !logName->empty() && SameFile(scan.c_str(), logName->c_str())) {
+                result  = kCannotCreateFile;
+                refusal = WalkRefusal::kWalkFile;
+                break;
+            }
             // The input is read twice (GOP scan, then the rewrite): a FIFO would block the
             // second open for ever.
             result = !four && !IdentifyFile(scan.c_str()).regular ? kCannotOpenFile
                                                                   : cmd.ScanBaseView(scan.c_str());
-            if (result == kCannotOpenFile)
-                input = scan; // the file the message names
-            else if (result != kFileReadError && result != -1)
+            if (result == kCannotOpenFile) {
+                input   = scan; // the file the message names
+                refusal = cmd.m_gopMap.m_refusal;
+            } else if (result != kFileReadError && result != -1) {
                 result = cmd.m_gopMap.m_gops.empty()
                              ? 1
                              : cmd.Walk(input.c_str(), ofmd.c_str(), output.c_str(), nullptr);
-            finish(cmd);
+                finish(cmd);
+            }
             break;
         }
         case kGop: {
             COffsetMetadata cmd;
             cmd.m_isTS = ts;
             result     = cmd.ScanBaseView(input.c_str());
+            refusal    = cmd.m_gopMap.m_refusal;
             if (result == 0)
                 result = PrintGops(cmd.m_gopMap.m_gops);
             break;
@@ -210,10 +220,13 @@ int main(int argc, char** argv)
         }
     }
 
-    // After a failed SEI parse the bitstream error is all that is printed, but for a line on
-    // an output left in place, which gets a banner of its own.
+    // After a failed SEI parse the bitstream error is all that is printed, but for the lines on
+    // an output left in place and a log cut short, which get a banner of their own.
     const char* format      = nullptr;
     const std::string* file = &files[0];
+    // A log refused is the file the 102 line names.
+    const bool logRefused =
+        refusal == WalkRefusal::kWalkFile || refusal == WalkRefusal::kVideoStream;
     switch (result) {
     case 0:
     case kSeiParseFailed:
@@ -224,7 +237,7 @@ int main(int argc, char** argv)
         break;
     case kCannotCreateFile:
         format = "ERROR: %s - cannot create file %s\n";
-        file   = &output;
+        file   = logRefused ? &*logName : &output;
         break;
     case kCannotOpenOfmd:
         format = "ERROR: %s - cannot open file %s\n";
@@ -238,15 +251,23 @@ int main(int argc, char** argv)
         format = "ERROR: %s - cannot copy bitstream %s\n";
         break;
     }
-    if (format)
+    const bool after = keptOutput || keptText || logIncomplete;
+    if (format) {
         Error(format, name, *file);
-    else if (keptOutput || keptText)
+        std::string reason = RefusalText(refusal, *file, false);
+        if (!reason.empty())
+            fprintf(stderr, "ERROR: %s - %s\n", name.c_str(), reason.c_str());
+    } else if (after) {
         PrintTallisBanner(stderr);
+    }
     if (keptOutput)
         fprintf(stderr, "ERROR: %s - incomplete stream left in %s\n", name.c_str(), output.c_str());
     if (keptText)
         fprintf(stderr, "ERROR: %s - incomplete file left in %s\n", name.c_str(), text.c_str());
-    if (format || keptOutput || keptText)
+    if (logIncomplete)
+        fprintf(stderr, "ERROR: %s - incomplete log left in %s\n", name.c_str(),
+                logName->empty() ? "standard output" : logName->c_str());
+    if (format || after)
         fputs("\n", stderr);
     return result == kSeiParseFailed ? -1 : result;
 }

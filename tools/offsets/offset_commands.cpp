@@ -134,14 +134,18 @@ void COffsetMetadata::ResetCounting()
     m_frame      = kNone;
 }
 
-int COffsetMetadata::StartOfmdInput()
+int COffsetMetadata::OnInputsOpen()
 {
+    if (!m_ofmdIn)
+        return 0;
     m_ofmd.SetInput(m_ofmdIn);
     m_ofmd.m_frame = 0;
     m_ofmd.m_values.clear();
-    ReadOfmdLine(m_ofmd.m_frame, m_ofmd.m_values, true);
-    m_gopIndex = 0;
-    return OfmdReadResult();
+    // A file without a frame line would give every frame the offset 0: it is no .ofmd file.
+    int r = ReadOfmdLine(m_ofmd.m_frame, m_ofmd.m_values, true);
+    if (r > 0)
+        m_refusal = WalkRefusal::kNoFrameLine;
+    return r != 0 ? kCannotOpenOfmd : 0;
 }
 
 int COffsetMetadata::OfmdReadResult() const { return m_ofmd.Failed() ? kCannotOpenOfmd : 0; }
@@ -296,7 +300,7 @@ int COFMDDelete::OnNALUnit()
 int COFMDReplace::OnStart()
 {
     ResetCounting();
-    return StartOfmdInput();
+    return 0;
 }
 
 int COFMDReplace::OnNALUnit()
@@ -334,7 +338,8 @@ int COFMDInsert::OnStart()
     m_pictureSeen     = false;
     m_bufferingPeriod = false;
     m_inserted        = false;
-    return StartOfmdInput();
+    m_gopIndex        = 0;
+    return 0;
 }
 
 int COFMDInsert::OnNALUnit()

@@ -49,6 +49,9 @@ class COffsetMetadata : public CH264NALWalker
     // Writes one new SEI unit with the offsets of the GOP; 0, 106 when the write fails, or
     // 1001 when the .ofmd input cannot be read.
     int InsertOffsetSei(uint32_t first, uint32_t count);
+    // Reads the first frame line of the .ofmd input, which fixes the number of sequences:
+    // 0, or 1001 when it cannot be read or holds no frame line.
+    int OnInputsOpen() override;
 
     CGOPMap m_gopMap;
     COfmdReader m_ofmd;
@@ -75,9 +78,6 @@ class COffsetMetadata : public CH264NALWalker
     static bool CarriesOfmd(const CH264SeiMessage& message, OfmdPayload* ofmd);
     // Removes the OFMD-carrying messages of the current SEI unit, logging each; their count.
     int DeleteOfmdMessages();
-    // Starts a replace or insert walk: the first .ofmd line fixes the number of sequences.
-    // 0, or 1001 when the .ofmd input cannot be read.
-    int StartOfmdInput();
     // 1001 once reading the .ofmd input has failed, else 0.
     int OfmdReadResult() const;
     // The current unit as it came, or rebuilt from the parse context (with the bytes that

@@ -324,13 +324,17 @@ int QuenbyMain(int argc, char** argv)
     bool noHeader = false, table = false, hexData = false, transportStream = true;
     const char* input  = nullptr;
     const char* output = nullptr;
+    bool extra         = false;
     for (int i = 1; i < argc; ++i) {
         const char* arg = argv[i];
         if (arg[0] != '-') {
+            // A third name (a glob over recordings) would have the second overwritten.
             if (!input)
                 input = arg;
             else if (!output)
                 output = arg;
+            else
+                extra = true;
             continue;
         }
         // The help words must match exactly; every other option in any case.
@@ -354,15 +358,17 @@ int QuenbyMain(int argc, char** argv)
                     program.c_str(), arg + 1);
         }
     }
-    if (!input) {
+    if (!input || extra) {
         PrintUsage(stderr, program.c_str());
         return 1;
     }
 
     int r;
+    WalkRefusal refusal = WalkRefusal::kNone;
     {
         CQuenby quenby(noHeader, table, hexData, transportStream);
-        r = quenby.Walk(input, nullptr, nullptr, output ? output : "");
+        r       = quenby.Walk(input, nullptr, nullptr, output ? output : "");
+        refusal = quenby.m_refusal;
     }
     if (r == kCannotOpenOfmd)
         r = kCannotOpenFile;
@@ -371,7 +377,15 @@ int QuenbyMain(int argc, char** argv)
     if (r != 0) {
         char buffer[256];
         const char* text = GetErrorText(r, buffer);
-        fprintf(stderr, "ERROR: %s\n\n", text ? text : "Unexpected error!");
+        fprintf(stderr, "ERROR: %s\n", text ? text : "Unexpected error!");
+        // The line that names the file: the reason it was refused, or the output not created.
+        const std::string file = r == kCannotOpenFile ? input : output ? output : "";
+        std::string reason     = RefusalText(refusal, file, true);
+        if (reason.empty() && r == kCannotCreateFile)
+            reason = "cannot create file " + file;
+        if (!reason.empty())
+            fprintf(stderr, "ERROR: %s\n", reason.c_str());
+        fputs("\n", stderr);
     }
     return r;
 }

@@ -101,9 +101,10 @@ TEST(NalWalker, OpenRefusesWhatCannotBeOpenedOrWouldOverwriteAnInput)
         EXPECT_EQ(w.Open(c.input, c.ofmdInput, c.output, c.textOutput), c.result)
             << (c.output ? c.output : "-") << " " << (c.textOutput ? c.textOutput : "-");
     EXPECT_FALSE(FileExists(text));
-    // An elementary stream has no packet size a transport stream could have.
+    // An elementary stream is no transport stream.
     w.m_isTS = true;
     EXPECT_EQ(w.Open(in.c_str(), nullptr, nullptr, nullptr), 101);
+    EXPECT_EQ(w.m_refusal, WalkRefusal::kNotTransportStream);
     w.m_isTS = false;
     // Empty names: standard input and output.
     w.m_logName = "";
@@ -112,13 +113,18 @@ TEST(NalWalker, OpenRefusesWhatCannotBeOpenedOrWouldOverwriteAnInput)
     EXPECT_EQ(w.m_textOut, stdout);
     EXPECT_EQ(w.m_log, stdout);
     w.Close();
-    // A log that cannot be created, or would be one of the walk's files, is left out.
-    for (const std::string& log : {in, ofmd, out, text, noDir}) {
+    // A log on one of the walk's files is refused, before anything is created; one that
+    // cannot be created is left out.
+    for (const std::string& log : {in, ofmd, out, text}) {
         w.m_logName = log;
-        ASSERT_EQ(w.Open(in.c_str(), ofmd.c_str(), out.c_str(), text.c_str()), 0);
-        EXPECT_EQ(w.m_log, nullptr) << log;
-        EXPECT_EQ(w.Close(), 0);
+        EXPECT_EQ(w.Open(in.c_str(), ofmd.c_str(), out.c_str(), text.c_str()), 102) << log;
+        EXPECT_EQ(w.m_refusal, WalkRefusal::kWalkFile);
+        EXPECT_FALSE(FileExists(text));
     }
+    w.m_logName = noDir;
+    ASSERT_EQ(w.Open(in.c_str(), ofmd.c_str(), out.c_str(), text.c_str()), 0);
+    EXPECT_EQ(w.m_log, nullptr);
+    EXPECT_EQ(w.Close(), 0);
     EXPECT_EQ(ReadFile(in), before);
     EXPECT_EQ(ReadFile(ofmd), "ofmd text");
 }
