@@ -195,7 +195,7 @@ TEST(Tallis, OptionsAndFailedOpens)
         // Any case; -es is the default; a later -gop replaces -extract; an unknown option
         // warns and the run goes on; options may follow the positionals; extra positionals
         // are ignored.
-        {"tallis -EXTRACT in.mvc -Es -y -GOP more", 0,
+        {"tallis -EXTRACT in.mvc -Es -y -GOP", 0,
          "<banner>WARNING: tallis - unknown option -y specified, ignoring...\n", "",
          "0\t12\n12\t12\n24\t8\n"},
         // "-log" followed by an option logs to standard output and still reads that option.
@@ -650,6 +650,9 @@ TEST(Tallis, AGlobOverRecordings)
          Refused("create file", "00001.MTS", "00001.MTS is a video stream")},
         {"tallis -delete dep.mvc out.mvc -log 00002.MTS", 102,
          Refused("create file", "00002.MTS", "00002.MTS is a video stream")},
+        {"tallis -delete -ts *.MTS", 1, kUsage},
+        {"tallis -gop dep.mvc base.avc", 1, kUsage},
+        {"tallis -insert base.avc dep.mvc edited.ofmd out.mvc 00001.MTS", 1, kUsage},
         {"tallis -extract dep.mvc old.ofmd", 0, "", "old.ofmd=dep.extract.ofmd"},
     });
 }

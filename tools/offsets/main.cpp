@@ -122,6 +122,14 @@ int main(int argc, char** argv)
         return 1;
     }
 
+    // A name past those the usage shows is a slip (a glob over recordings would have the first
+    // rewritten over the second), never a file to leave unread.
+    if (files.size() > (command == kInsert ? 4 : needed)) {
+        PrintTallisBanner(stderr);
+        PrintUsage(stderr, name.c_str());
+        return 1;
+    }
+
     // Which positional is which file of the walk.
     std::string input = files[0], ofmd, output, text;
     int result        = 0;
