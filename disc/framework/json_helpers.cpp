@@ -148,6 +148,46 @@ bool Refuse(const JValue& doc, const JValue& v, unsigned bits, bool whole)
     return false;
 }
 
+// The index of the first member whose key an earlier member has, else 0. Few members are
+// compared pairwise; many are sorted by key first.
+rapidjson::SizeType RepeatedKey(const JValue& object, std::vector<rapidjson::SizeType>& order)
+{
+    const rapidjson::SizeType n = object.MemberCount();
+    auto name                   = [&](rapidjson::SizeType i) -> const JValue& {
+        return (object.MemberBegin() + i)->name;
+    };
+    auto same = [&](rapidjson::SizeType i, rapidjson::SizeType j) {
+        return name(i).GetStringLength() == name(j).GetStringLength() &&
+               memcmp(name(i).GetString(), name(j).GetString(), name(i).GetStringLength()) == 0;
+    };
+    if (n <= 32) {
+        for (rapidjson::SizeType j = 1; j < n; ++j)
+            for (rapidjson::SizeType i = 0; i < j; ++i)
+                if (same(i, j))
+                    return j;
+        return 0;
+    }
+    order.resize(n);
+    for (rapidjson::SizeType i = 0; i < n; ++i)
+        order[i] = i;
+    auto before = [&](rapidjson::SizeType i, rapidjson::SizeType j) {
+        const JValue &a = name(i), &b = name(j);
+        const size_t common = std::min(a.GetStringLength(), b.GetStringLength());
+        int c               = memcmp(a.GetString(), b.GetString(), common);
+        if (c != 0)
+            return c < 0;
+        if (a.GetStringLength() != b.GetStringLength())
+            return a.GetStringLength() < b.GetStringLength();
+        return i < j;
+    };
+    std::sort(order.begin(), order.end(), before);
+    rapidjson::SizeType first = 0;
+    for (rapidjson::SizeType k = 1; k < n; ++k)
+        if (same(order[k - 1], order[k]) && (first == 0 || order[k] < first))
+            first = order[k];
+    return first;
+}
+
 } // namespace
 
 std::string JsonPathOf(const JValue& doc, const JValue& target)
@@ -209,6 +249,24 @@ bool JsonUintOf(const JValue& doc, const char* name, const JValue* member, unsig
         *flags |= 1;
     }
     return true;
+}
+
+int CheckJsonKeys(const JValue& doc)
+{
+    std::vector<rapidjson::SizeType> order;
+    int result = 0;
+    WalkJson(doc, [&](const JValue& v, const std::vector<JsonStep>& steps) {
+        rapidjson::SizeType twice = v.IsObject() ? RepeatedKey(v, order) : 0;
+        if (!twice)
+            return false;
+        std::string path  = PathOf(steps);
+        const JValue& key = (v.MemberBegin() + twice)->name;
+        AppendToken(path, key.GetString(), key.GetStringLength());
+        fprintf(stderr, "\"%s\": key given twice\n", path.c_str());
+        result = 1;
+        return true;
+    });
+    return result;
 }
 
 const char* ReadJsonString(const char* name, JValue& value, uint32_t* flags, size_t* length)

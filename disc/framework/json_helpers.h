@@ -183,6 +183,11 @@ void WriteJsonArea(JWriter& w, const char* key, const uint8_t* area, size_t leng
 bool ReadJsonArea(const JValue& doc, JValue& object, const char* key, uint8_t* area, size_t length);
 bool JsonAreaOf(const JValue& doc, const JValue* member, uint8_t* area, size_t length);
 
+// A key given twice in one object of doc, at any depth, is refused:
+//   "<path>": key given twice
+// with the path of its second occurrence; 1 then, else 0.
+int CheckJsonKeys(const JValue& doc);
+
 // Byte strings as JSON text: "0x" and two upper-case hex digits per byte.
 std::string FormatDiscIdHex(const std::vector<uint8_t>& bytes);
 // The bytes of such a text (an odd digit count has a 0 in front); 1 (and no message) when it is
