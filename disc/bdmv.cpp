@@ -211,14 +211,21 @@ int CBDMV::LoadJson(const char* name)
         return 1;
     }
     // A document that does not parse stays an empty object and has no signature.
-    ParseJsonStream(f, doc);
-    bool readError = ferror(f) != 0;
+    JsonSyntaxError syntax;
+    const bool parsed = ParseJsonStream(f, doc, &syntax);
+    bool readError    = ferror(f) != 0;
     if (!useStdin)
         fclose(f);
     if (readError) {
         fprintf(stderr, "Failed to read %s\n", useStdin ? "" : name);
         return 1;
     }
+    if (!parsed)
+        fprintf(stderr, "JSON syntax error at line %zu, column %zu: %s\n", syntax.line,
+                syntax.column, syntax.reason);
+    // The members are looked up by key, which finds the first of a key given twice.
+    else if (CheckJsonKeys(doc))
+        return 1;
     return ReadJSON(doc, doc);
 }
 

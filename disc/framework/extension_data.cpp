@@ -51,9 +51,10 @@ int CExtDataEntry::ReadJSON(JDoc& doc, JValue& entry)
 {
     Clear();
     uint32_t flags = 0;
-    ID1            = ReadJsonUint("ID1", entry, &flags);
-    ID2            = ReadJsonUint("ID2", entry, &flags);
-    m_unknownKind  = 0;
+    if (!ReadJsonUint(doc, "ID1", entry, 16, &flags, ID1) ||
+        !ReadJsonUint(doc, "ID2", entry, 16, &flags, ID2))
+        return 1;
+    m_unknownKind = 0;
 
     const ExtBlockKind* kind = Kind();
     if (kind &&
@@ -72,7 +73,10 @@ int CExtDataEntry::ReadJSON(JDoc& doc, JValue& entry)
             fprintf(stderr, "failed to read ExtDataEntry.data_block[%d]\n", index);
             return 1;
         }
-        m_data.push_back(uint8_t(JsonLowBits(byte)));
+        uint32_t value = 0;
+        if (!JsonFieldNumber(doc, byte, 8, value))
+            return 1;
+        m_data.push_back(uint8_t(value));
         ++index;
     }
     return int(flags);

@@ -147,29 +147,46 @@ class JWriter
 // The member of value found through the JSON Pointer "/name", or nullptr.
 JValue* GetJsonMember(const char* name, JValue& value);
 
-// The low 32 bits of a JSON number (the integer part of a fraction; 0 when out of range).
-uint32_t JsonLowBits(const JValue& number);
+// Numbers of a field of bits (1 to 32) that JSON gives: a whole number from 0 to 2^bits - 1
+// (1.0 and 1e3 are whole numbers). One that does not fit is refused with a line naming it by its
+// JSON path in doc, the document it stands in, and its value:
+//   "<path>": <value> is not a whole number
+//   "<path>": <value> does not fit <bits> bits (0 to <2^bits - 1>)
+// A member that is missing or not a number gives 0; when flags is given it is reported with a
+// "failed to read" line and bit 0 of *flags. The result is false only for a value refused.
+bool ReadJsonUint(const JValue& doc, const char* name, JValue& value, unsigned bits,
+                  uint32_t* flags, uint32_t& out);
+bool JsonUintOf(const JValue& doc, const char* name, const JValue* member, unsigned bits,
+                uint32_t* flags, uint32_t& out);
+// The same for a number known to be one (an array element).
+bool JsonFieldNumber(const JValue& doc, const JValue& number, unsigned bits, uint32_t& out);
+// The same for the code a name or number text gave: the text is the value shown.
+bool JsonFieldCode(const JValue& doc, const JValue& text, unsigned bits, uint32_t code);
+// A hex text whose bytes do not fit bytes bytes: "<path>": <value> does not fit <bytes> bytes.
+void ReportJsonBytesMisfit(const JValue& doc, const JValue& text, size_t bytes);
 
-// The low 32 bits of a number member. Missing or not a number: 0, and when flags is given a
-// "failed to read" line and bit 0 of *flags.
-uint32_t ReadJsonUint(const char* name, JValue& value, uint32_t* flags = nullptr);
+// The JSON Pointer of target in doc, found by its address ("" for doc itself, or when doc does
+// not hold it).
+std::string JsonPathOf(const JValue& doc, const JValue& target);
 
-// The text of a string member, or nullptr (reported as ReadJsonUint does). When length is
+// The text of the string member, or nullptr (reported as ReadJsonUint does). When length is
 // given it receives the string's full length, zero bytes included.
 const char* ReadJsonString(const char* name, JValue& value, uint32_t* flags = nullptr,
                            size_t* length = nullptr);
-
-// Reserved byte areas: written as an array of byte values without trailing zeros (at least
-// one element); read into an area of fixed length, zero-filled, extra elements ignored.
-void WriteJsonArea(JWriter& w, const char* key, const uint8_t* area, size_t length);
-void ReadJsonArea(JValue& object, const char* key, uint8_t* area, size_t length);
-
-// The same for a member already found (nullptr when missing); name is the member's name for the
-// report.
-uint32_t JsonUintOf(const char* name, const JValue* member, uint32_t* flags);
 const char* JsonStringOf(const char* name, const JValue* member, uint32_t* flags,
                          size_t* length = nullptr);
-void JsonAreaOf(const JValue* member, uint8_t* area, size_t length);
+
+// Reserved byte areas: written as an array of byte values without trailing zeros (at least
+// one element); read into an area of fixed length, zero-filled, an element that is not a number
+// as 0, extra elements ignored; false after the report of an element that is no byte.
+void WriteJsonArea(JWriter& w, const char* key, const uint8_t* area, size_t length);
+bool ReadJsonArea(const JValue& doc, JValue& object, const char* key, uint8_t* area, size_t length);
+bool JsonAreaOf(const JValue& doc, const JValue* member, uint8_t* area, size_t length);
+
+// A key given twice in one object of doc, at any depth, is refused:
+//   "<path>": key given twice
+// with the path of its second occurrence; 1 then, else 0.
+int CheckJsonKeys(const JValue& doc);
 
 // Byte strings as JSON text: "0x" and two upper-case hex digits per byte.
 std::string FormatDiscIdHex(const std::vector<uint8_t>& bytes);

@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <memory>
+#include <rapidjson/error/en.h>
 #include <rapidjson/memorystream.h>
 #include <rapidjson/reader.h>
 
@@ -198,6 +199,12 @@ class FileInput
         return c;
     }
     size_t Tell() const { return m_count + size_t(m_current - m_buffer); }
+    // The line and column of the offset where reading stopped.
+    void Position(size_t offset, JsonSyntaxError& at) const
+    {
+        at.line   = m_lines + 1;
+        at.column = offset >= m_lineStart ? offset - m_lineStart + 1 : 1;
+    }
     // Never written to.
     void Put(Ch) {}
     void Flush() {}
@@ -209,11 +216,24 @@ class FileInput
         for (;;) {
             const char* p    = in.m_current;
             const char* last = in.m_last; // at the end of the text, the zero byte after it
-            uint64_t word;
-            while (p + 8 <= last && (memcpy(&word, p, 8), word == 0x2020202020202020ull))
-                p += 8;
-            while (p <= last && (*p == ' ' || *p == '\n' || *p == '\r' || *p == '\t'))
-                ++p;
+            // Every line end before a syntax error stands in white space: counted here.
+            const char* lineEnd = nullptr;
+            size_t lines        = 0;
+            for (;;) {
+                uint64_t word;
+                while (p + 8 <= last && (memcpy(&word, p, 8), word == 0x2020202020202020ull))
+                    p += 8;
+                while (p <= last && (*p == ' ' || *p == '\r' || *p == '\t'))
+                    ++p;
+                if (p > last || *p != '\n')
+                    break;
+                lineEnd = p++;
+                ++lines;
+            }
+            if (lines) {
+                in.m_lines += lines;
+                in.m_lineStart = in.m_count + size_t(lineEnd - in.m_buffer) + 1;
+            }
             if (p <= last) {
                 in.m_current = const_cast<char*>(p);
                 return;
@@ -249,44 +269,50 @@ class FileInput
     char* m_current = m_buffer;
     size_t m_read = 0, m_count = 0;
     bool m_eof = false;
+    // The line ends passed, and the offset where the line after the last one starts.
+    size_t m_lines = 0, m_lineStart = 0;
 };
 
 template <class Stream> struct StreamParse {
     Stream& stream;
-    bool ok = false;
+    rapidjson::ParseResult result;
     bool operator()(JDoc& doc)
     {
         DecodingHandler handler(doc);
         rapidjson::GenericReader<rapidjson::UTF8<>, rapidjson::UTF8<>, JsonHeapAllocator> reader;
         // Iterative parsing: deeply nested input cannot exhaust the stack.
-        ok = !reader.Parse<rapidjson::kParseIterativeFlag>(stream, handler).IsError();
-        return ok;
+        result = reader.Parse<rapidjson::kParseIterativeFlag>(stream, handler);
+        return !result.IsError();
     }
 };
 
-template <class Stream> bool ParseInto(Stream& stream, JDoc& doc)
+template <class Stream> rapidjson::ParseResult ParseInto(Stream& stream, JDoc& doc)
 {
     JDoc parsed;
-    StreamParse<Stream> parse{stream};
+    StreamParse<Stream> parse{stream, {}};
     parsed.Populate(parse);
-    if (!parse.ok)
-        return false;
-    doc.Swap(parsed);
-    return true;
+    if (!parse.result.IsError())
+        doc.Swap(parsed);
+    return parse.result;
 }
 
 } // namespace
 
-bool ParseJsonStream(FILE* f, JDoc& doc)
+bool ParseJsonStream(FILE* f, JDoc& doc, JsonSyntaxError* error)
 {
     std::unique_ptr<FileInput> stream(new FileInput(f));
-    return ParseInto(*stream, doc);
+    rapidjson::ParseResult result = ParseInto(*stream, doc);
+    if (result.IsError() && error) {
+        stream->Position(result.Offset(), *error);
+        error->reason = rapidjson::GetParseError_En(result.Code());
+    }
+    return !result.IsError();
 }
 
 bool ParseJsonText(const std::string& text, JDoc& doc)
 {
     rapidjson::MemoryStream stream(text.data(), text.size());
-    return ParseInto(stream, doc);
+    return !ParseInto(stream, doc).IsError();
 }
 
 std::string JsonText(CIBDSerial& root)

@@ -12,9 +12,16 @@
 class SafeOutput;
 class CIBDSerial;
 
+// Where and why JSON text does not parse: the line and the column (in bytes), both from 1, and
+// the parser's reason.
+struct JsonSyntaxError {
+    size_t line = 0, column = 0;
+    const char* reason = nullptr;
+};
+
 // Parses the JSON text of a stream into doc, without reading the text whole first; false on a
-// syntax error (doc is then left as it was).
-bool ParseJsonStream(FILE* stream, JDoc& doc);
+// syntax error (doc is then left as it was, and error, when given, says where and why).
+bool ParseJsonStream(FILE* stream, JDoc& doc, JsonSyntaxError* error = nullptr);
 
 // The same for JSON text in memory.
 bool ParseJsonText(const std::string& text, JDoc& doc);

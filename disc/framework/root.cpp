@@ -159,7 +159,8 @@ int ReadRoot(JDoc& doc, JValue& object, const Layout& layout)
     int r = ReadJsonVersion(object, layout.version);
     if (r)
         return r;
-    ReadJsonArea(object, "reserved_header", layout.reserved, layout.reservedSize);
+    if (!ReadJsonArea(doc, object, "reserved_header", layout.reserved, layout.reservedSize))
+        return 1;
     for (const Section& s : layout.sections)
         if (s.block && (r = s.block->ReadJSON(doc, object)) != 0)
             return r;

@@ -10,6 +10,7 @@
 #include "disc/framework/code_names.h"
 #include "disc/framework/serial.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
@@ -818,26 +819,26 @@ class JsonReader : public JsonIO
     JsonReader(JDoc& d, JValue& o) : m_doc(d), m_scope{&o} {}
     JsonReader(JDoc& d, const JsonScope& scope) : m_doc(d), m_scope(scope) {}
 
-    void U(unsigned, uint32_t& v, const char* key, Presence p = kRequired)
+    // A number that does not fit the field's n bits is refused.
+    void U(unsigned n, uint32_t& v, const char* key, Presence p = kRequired)
     {
-        if (Ok())
-            v = JsonUintOf(key, Find(key), FlagsFor(p));
+        if (Ok() && !JsonUintOf(m_doc, key, Find(key), n, FlagsFor(p), v))
+            Stop(1);
     }
     void Opt(unsigned n, uint32_t& v, const char* key) { U(n, v, key, kOptional); }
     void Bit(uint32_t& v, const char* key, Presence p = kRequired) { U(1, v, key, p); }
-    // Stored as 0 or 1 whatever number JSON holds.
-    void Flag(uint32_t& v, const char* key, Presence p = kRequired)
-    {
-        U(1, v, key, p);
-        v = v != 0;
-    }
-    void Code(unsigned, uint32_t& v, const char* key, const CodeNameTable*,
+    void Flag(uint32_t& v, const char* key, Presence p = kRequired) { U(1, v, key, p); }
+    // So is a code its name or number text gives.
+    void Code(unsigned n, uint32_t& v, const char* key, const CodeNameTable*,
               uint32_t (*parser)(const char*), Presence p = kRequired)
     {
         if (!Ok())
             return;
-        const char* name = JsonStringOf(key, Find(key), FlagsFor(p));
+        JValue* member   = Find(key);
+        const char* name = JsonStringOf(key, member, FlagsFor(p));
         v                = name ? parser(name) : 0;
+        if (name && !JsonFieldCode(m_doc, *member, n, v))
+            Stop(1);
     }
     // Fixed-width characters: the string's bytes, cut to n, the rest zero.
     void Chars(char* buf, size_t n, const char* key, TextOption options = kPlainText)
@@ -857,8 +858,8 @@ class JsonReader : public JsonIO
     // Bytes of a reserved area (allBytes: an area written whole).
     void Area(uint8_t* buf, size_t n, const char* key, bool = false)
     {
-        if (Ok())
-            JsonAreaOf(Find(key), buf, n);
+        if (Ok() && !JsonAreaOf(m_doc, Find(key), buf, n))
+            Stop(1);
     }
     // Every byte of the JSON string, zero bytes included.
     void ByteString(std::string& s, const char* key, unsigned, bool, const char* = nullptr)
@@ -869,18 +870,26 @@ class JsonReader : public JsonIO
     {
         if (!Ok())
             return;
+        JValue* member = Find(key);
         if (!hex) {
             v.resize(n);
-            return JsonAreaOf(Find(key), v.data(), n);
+            if (!JsonAreaOf(m_doc, member, v.data(), n))
+                Stop(1);
+            return;
         }
         size_t length    = 0;
-        const char* text = JsonStringOf(key, Find(key), &m_flags, &length);
+        const char* text = JsonStringOf(key, member, &m_flags, &length);
         if (!text || ParseDiscIdHex(std::string(text, length), v))
             return Stop(1);
-        // The last n bytes, with zero bytes in front when there are fewer.
-        if (v.size() > n)
+        // A number: aligned to its last byte, with zero bytes in front when there are fewer;
+        // bytes beyond n in front must be zero.
+        if (v.size() > n) {
+            if (std::any_of(v.begin(), v.end() - ptrdiff_t(n), [](uint8_t b) { return b != 0; })) {
+                ReportJsonBytesMisfit(m_doc, *member, n);
+                return Stop(1);
+            }
             v.erase(v.begin(), v.end() - ptrdiff_t(n));
-        else
+        } else
             v.insert(v.begin(), n - v.size(), 0);
     }
     // A member with no JSON form: whatever object stands under key is accepted and ignored,
@@ -1019,8 +1028,8 @@ class JsonReader : public JsonIO
         }
         number = uint32_t(list.size() + 1);
     }
-    // An array of numbers, each taken as its low 32 bits. Missing: an empty list.
-    void Numbers(uint32_t, unsigned, std::vector<uint32_t>& list, const char* key,
+    // An array of numbers, each of bits. Missing: an empty list.
+    void Numbers(uint32_t, unsigned bits, std::vector<uint32_t>& list, const char* key,
                  const NumberTexts& t = {}, unsigned = 0)
     {
         if (!Ok())
@@ -1039,7 +1048,10 @@ class JsonReader : public JsonIO
                 Say(t.notNumber, index);
                 return Stop(1);
             }
-            list.push_back(JsonLowBits(v));
+            uint32_t number = 0;
+            if (!JsonFieldNumber(m_doc, v, bits, number))
+                return Stop(1);
+            list.push_back(number);
             ++index;
         }
     }

@@ -107,7 +107,9 @@ TEST(VarnelCli, ReverseRouteJsonFrame)
     };
     const std::string noSig = "No valid signature was found!\nParse failed: \n";
     EXPECT_EQ(reverse("{\"mpls\":{}}").err, noSig) << "type codes are case-sensitive";
-    EXPECT_EQ(reverse("{\"MPLS\":").err, noSig) << "broken JSON";
+    EXPECT_EQ(reverse("{\"MPLS\":").err,
+              "JSON syntax error at line 1, column 9: Invalid value.\n" + noSig)
+        << "broken JSON";
     EXPECT_EQ(reverse("[1,2]").err, noSig);
     // Deep nesting is parsed without recursion.
     std::string deep = std::string(200000, '[') + std::string(200000, ']');

@@ -107,7 +107,7 @@ TEST(ClipFile, AbsentBlocksAreRebuiltAndClipMarkContentsDropped)
 
 TEST(ClipInfo, ListsFollowTheirConditions)
 {
-    // Lists in JSON whose condition does not hold are neither read nor built; 5 reads as 1.
+    // Lists in JSON whose condition does not hold are neither read nor built.
     std::string json = Replaced(Json(SampleClip()), R"("is_ATC_delta":1)", R"("is_ATC_delta":0)");
     json             = Replaced(json, R"("application_type":1)", R"("application_type":2)");
     json =
@@ -116,7 +116,6 @@ TEST(ClipInfo, ListsFollowTheirConditions)
     c.info.isAtcDelta      = 0;
     c.info.applicationType = 2;
     EXPECT_EQ(JsonToFile(json).bytes, ClipFile(c));
-    EXPECT_EQ(Edited(R"("is_ATC_delta":1)", R"("is_ATC_delta":5)").bytes, ClipFile(SampleClip()));
 
     // An empty font list of application type 6 keeps its member and its count byte.
     c.info.applicationType = 6;
@@ -183,13 +182,14 @@ TEST(EPMap, TablesInAnyOrderAndNone)
 
 TEST(EPMap, StreamTypeFromJson)
 {
-    // Read through the name parser; the field keeps the low 4 bits of a negative number.
+    // Read through the name parser; a number that does not fit the 4 bits is refused.
     Clip c                = SampleClip();
     const std::string key = R"("EP_stream_type":"Primary audio")";
     c.cpi.streams[1].type = 4;
     EXPECT_EQ(Edited(key, R"("EP_stream_type":"secondary AUDIO")").bytes, ClipFile(c));
-    c.cpi.streams[1].type = 13;
-    EXPECT_EQ(Edited(key, R"("EP_stream_type":"-3")").bytes, ClipFile(c));
+    c.cpi.streams[1].type = 12;
+    EXPECT_EQ(Edited(key, R"("EP_stream_type":"12")").bytes, ClipFile(c));
+    EXPECT_TRUE(Edited(key, R"("EP_stream_type":"-3")").bytes.empty());
 }
 
 // Counts and addresses of the EP map cannot make the parse allocate beyond what the CPI block

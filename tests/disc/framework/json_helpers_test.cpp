@@ -5,40 +5,42 @@
 
 using namespace testing_support;
 
-TEST(JsonHelpers, NumbersReadAsLow32Bits)
+TEST(JsonHelpers, NumbersAndStringsOfMembers)
 {
     JDoc doc;
-    doc.Parse(R"({"big":4294967296,"neg":-1,"huge":18446744073709551615,"frac":7.9,"text":"5",
-                 "nested":{"x":3}})");
+    doc.Parse(R"({"top":4294967295,"exp":1e3,"whole":7.0,"text":"5","nested":{"x":3}})");
     CaptureOutput cap;
-    uint32_t flags = 0;
-    EXPECT_EQ(ReadJsonUint("big", doc), 0u);
-    EXPECT_EQ(ReadJsonUint("neg", doc), 4294967295u);
-    EXPECT_EQ(ReadJsonUint("huge", doc), 4294967295u);
-    EXPECT_EQ(ReadJsonUint("frac", doc), 7u);
-    EXPECT_EQ(ReadJsonUint("text", doc), 0u) << "optional reads are silent";
+    uint32_t flags = 0, v = 1;
+    EXPECT_TRUE(ReadJsonUint(doc, "top", doc, 32, &flags, v));
+    EXPECT_EQ(v, 4294967295u);
+    EXPECT_TRUE(ReadJsonUint(doc, "exp", doc, 10, &flags, v));
+    EXPECT_EQ(v, 1000u) << "a whole number written with an exponent";
+    EXPECT_TRUE(ReadJsonUint(doc, "whole", doc, 3, &flags, v));
+    EXPECT_EQ(v, 7u);
+    EXPECT_TRUE(ReadJsonUint(doc, "text", doc, 8, nullptr, v));
+    EXPECT_EQ(v, 0u) << "optional reads are silent";
     EXPECT_EQ(flags, 0u);
-    EXPECT_EQ(ReadJsonUint("text", doc, &flags), 0u);
-    EXPECT_EQ(ReadJsonUint("absent", doc, &flags), 0u);
+    EXPECT_TRUE(ReadJsonUint(doc, "text", doc, 8, &flags, v));
+    EXPECT_TRUE(ReadJsonUint(doc, "absent", doc, 8, &flags, v));
     EXPECT_EQ(flags, 1u);
     EXPECT_EQ(ReadJsonString("text", doc, &flags), std::string("5"));
-    EXPECT_EQ(ReadJsonString("big", doc, &flags), nullptr);
+    EXPECT_EQ(ReadJsonString("top", doc, &flags), nullptr);
     EXPECT_EQ(GetJsonMember("x", doc), nullptr) << "lookups are relative to the given value";
     EXPECT_EQ(GetJsonMember("x", doc["nested"])->GetUint(), 3u);
-    EXPECT_EQ(cap.Err(), "failed to read text\nfailed to read absent\nfailed to read big\n");
+    EXPECT_EQ(cap.Err(), "failed to read text\nfailed to read absent\nfailed to read top\n");
 }
 
 TEST(JsonHelpers, ReservedAreasReadWhatFitsAsBytes)
 {
     JDoc in;
     in.Parse(R"({"many":[1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,20,21,22,23,24,25],
-                 "mixed":[257,"x",-1],"notarray":5})");
+                 "mixed":[255,"x",1],"notarray":5})");
     uint8_t area[20];
-    ReadJsonArea(in, "many", area, 20);
+    EXPECT_TRUE(ReadJsonArea(in, in, "many", area, 20));
     EXPECT_EQ(area[19], 20);
-    ReadJsonArea(in, "mixed", area, 20);
-    EXPECT_EQ(std::vector<uint8_t>(area, area + 4), Hex("01 00 FF 00"));
-    ReadJsonArea(in, "notarray", area, 20);
+    EXPECT_TRUE(ReadJsonArea(in, in, "mixed", area, 20));
+    EXPECT_EQ(std::vector<uint8_t>(area, area + 4), Hex("FF 00 01 00"));
+    EXPECT_TRUE(ReadJsonArea(in, in, "notarray", area, 20));
     EXPECT_EQ(std::vector<uint8_t>(area, area + 20), std::vector<uint8_t>(20, 0));
 }
 
@@ -50,7 +52,7 @@ struct Item {
     int ReadJSON(JDoc&, JValue& o)
     {
         uint32_t flags = 0;
-        v              = ReadJsonUint("v", o, &flags);
+        ReadJsonUint(o, "v", o, 32, &flags, v);
         return int(flags);
     }
 };

@@ -177,23 +177,24 @@ struct Checked : ser::Described<Checked> {
 
 } // namespace
 
-// A number builds from its low bits, a bit as 1 for any number but 0; a flag also reads as 0 or
-// 1, while a bit keeps in JSON the number it read. An optional member may be missing (zero), a
-// required one may not.
-TEST(SerialIO, NumbersKeepTheirLowBits)
+// JSON numbers fit their fields. An optional member may be missing (zero), a required one may
+// not.
+TEST(SerialIO, NumbersFitTheirFields)
 {
     Numbers n;
-    ASSERT_EQ(ReadFrom(n, R"({"byte":300,"bit":2,"flag":2})"), 0);
-    EXPECT_EQ(Built(n), Hex("2C C0 0000"));
-    EXPECT_EQ(CompactJson(n), R"({"byte":300,"bit":2,"flag":1,"optional":0})");
-    ASSERT_EQ(ReadFrom(n, R"({"byte":1,"bit":0,"flag":0,"optional":65537})"), 0);
-    EXPECT_EQ(Built(n), Hex("01 00 0001"));
+    ASSERT_EQ(ReadFrom(n, R"({"byte":255,"bit":1,"flag":1})"), 0);
+    EXPECT_EQ(Built(n), Hex("FF C0 0000"));
+    EXPECT_EQ(CompactJson(n), R"({"byte":255,"bit":1,"flag":1,"optional":0})");
+    ASSERT_EQ(ReadFrom(n, R"({"byte":1,"bit":0,"flag":0,"optional":65535})"), 0);
+    EXPECT_EQ(Built(n), Hex("01 00 FFFF"));
     ASSERT_EQ(ParsedFrom(n, "FF 40 1234"), 0);
     EXPECT_EQ(CompactJson(n), R"({"byte":255,"bit":0,"flag":1,"optional":4660})");
 
     CaptureOutput capture;
     EXPECT_EQ(ReadFrom(n, R"({"bit":0,"flag":0})"), 1);
-    EXPECT_EQ(capture.Err(), "failed to read byte\n");
+    EXPECT_EQ(ReadFrom(n, R"({"byte":1,"bit":0,"flag":0,"optional":65536})"), 1);
+    EXPECT_EQ(capture.Err(), "failed to read byte\n\"/optional\": 65536 does not fit 16 bits (0 to "
+                             "65535)\n");
 }
 
 TEST(SerialIO, NestedObjectAndSizedArea)
@@ -235,15 +236,15 @@ TEST(SerialIO, IdList)
     ASSERT_EQ(ReadFrom(ids, "{}"), 0);
     EXPECT_EQ(CompactJson(ids), "{}") << "an empty list has no member";
     EXPECT_EQ(Built(ids), Hex("00 00"));
-    ASSERT_EQ(ReadFrom(ids, R"({"ids":[1,257]})"), 0);
-    EXPECT_EQ(Built(ids), Hex("02 00 01 01")) << "ids keep their low 8 bits";
 
     CaptureOutput capture;
     EXPECT_EQ(ReadFrom(ids, R"({"ids":5})"), 1);
     EXPECT_EQ(ReadFrom(ids, R"({"ids":[1,"2"]})"), 1);
+    EXPECT_EQ(ReadFrom(ids, R"({"ids":[1,257]})"), 1);
     ids.ids.assign(256, 1);
     Built(ids, 1);
     EXPECT_EQ(capture.Err(), "ids is not an array!\nids[1] is not a number!\n"
+                             "\"/ids/1\": 257 does not fit 8 bits (0 to 255)\n"
                              "Too many ids entries: 256 do not fit, at most 255!\n");
 }
 

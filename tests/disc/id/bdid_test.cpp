@@ -65,11 +65,15 @@ TEST(DiscId, HexTexts)
     for (const char* bad : {"0X12", "12", "0x+1", "0x-1", "0x 1", "0x1g", "0x0x12", ""})
         EXPECT_EQ(ParseDiscIdHex(bad, b), 1) << bad;
 
-    // Through JSON: short values get zeros in front, long ones keep their last bytes.
-    EXPECT_EQ(JsonToFile(R"({"BDID":{"version_number":"0200","reserved_header":[0],"ID_Data":{)"
-                         R"("Disc_Organization_ID":"0x112233445566","Disc_ID":"0x1"}}})")
-                  .bytes,
-              IdBdmv(Hex("33445566"), Hex("00000000000000000000000000000001"), 0, 0));
+    // Through JSON: short values get zeros in front, long ones lose their leading zeros.
+    const std::string frame =
+        R"({"BDID":{"version_number":"0200","reserved_header":[0],"ID_Data":{)";
+    EXPECT_EQ(
+        JsonToFile(frame + R"("Disc_Organization_ID":"0x000033445566","Disc_ID":"0x1"}}})").bytes,
+        IdBdmv(Hex("33445566"), Hex("00000000000000000000000000000001"), 0, 0));
+    EXPECT_EQ(
+        JsonToFile(frame + R"("Disc_Organization_ID":"0x010033445566","Disc_ID":"0x1"}}})").err,
+        "\"/BDID/ID_Data/Disc_Organization_ID\": \"0x010033445566\" does not fit 4 bytes\n");
 
     JDoc doc;
     CBDIDData data;
