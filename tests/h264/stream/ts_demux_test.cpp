@@ -50,10 +50,11 @@ Packets Psi(uint16_t pid, const Bytes& section)
     return out;
 }
 
-Packets Cat(std::initializer_list<Packets> parts)
+// Packets, or bytes, one run after the other.
+template <class T> std::vector<T> Cat(std::initializer_list<std::vector<T>> parts)
 {
-    Packets out;
-    for (const Packets& p : parts)
+    std::vector<T> out;
+    for (const std::vector<T>& p : parts)
         out.insert(out.end(), p.begin(), p.end());
     return out;
 }
@@ -142,11 +143,13 @@ TEST(TsDemultiplexer, PacketsBehindAPesHeader)
     // Mostly then: more of both (88 and 99), another PES packet on 0x1012, more video.
     const Packets tail = {plain, Packet(0x1012, false, Bytes(184, 0x99)), Packet(0x1012, true, pes),
                           plain};
-    // Version 1 of the PMT, listing 0x1012 only, or nothing; a PAT of program 2 alone (PMT PID
-    // 0x200).
-    const Bytes only = Hex("02 b0 12 00 01 c3 00 00 e1 00 f0 00 1b f0 12 f0 00 00 00 00 00"),
-                none = Hex("02 b0 0d 00 01 c3 00 00 e1 00 f0 00 00 00 00 00"),
-                pat2 = Hex("00 b0 0d 00 01 c3 00 00 00 02 e2 00 00 00 00 00");
+    // Version 1 of the PMT, listing 0x1012 only, nothing, or 0x1012 and the video as MVC; a PAT
+    // of program 2 alone (PMT PID 0x200).
+    const Bytes only    = Hex("02 b0 12 00 01 c3 00 00 e1 00 f0 00 1b f0 12 f0 00 00 00 00 00"),
+                none    = Hex("02 b0 0d 00 01 c3 00 00 e1 00 f0 00 00 00 00 00"),
+                retyped = Hex("02 b0 17 00 01 c3 00 00 e1 00 f0 00 1b f0 12 f0 00 20 f0 11 f0 00 "
+                              "00 00 00 00"),
+                pat2    = Hex("00 b0 0d 00 01 c3 00 00 00 02 e2 00 00 00 00 00");
     // The video's payload, 0x1012's PES packet behind it.
     Bytes handedOver = esAnd(184);
     handedOver.insert(handedOver.end(), es.begin(), es.end());
@@ -163,19 +166,18 @@ TEST(TsDemultiplexer, PacketsBehindAPesHeader)
         // A PAT that names the PID as a program's PMT PID: no section was begun on it.
         {Cat({head, Psi(0, Hex("00 b0 0d 00 01 c1 00 00 00 02 f0 11 00 00 00 00")), {plain}}), -8,
          es},
-        // Tables that no longer list the video: its PES packet in flight goes on up to 0x1012's
-        // next PES header, or up to its own when that comes first.
+        // Tables that no longer list the video: it goes on, its own PES headers included, up to
+        // 0x1012's next PES header.
         {moved(Psi(0x100, only), tail), 0, handedOver},
         {moved(Cat({Psi(0, pat2), Psi(0x200, Set(only, 4, 2))}), tail), 0, handedOver},
         {moved(Psi(0x100, only), {Packet(0x1011, true, pesOf(0x66)), plain, tail[2]}), 0,
-         esAnd(100, 0x77)},
-        // A section of the next PMT, or of a PAT in two; the video re-typed: it stays.
+         Cat({es, Bytes(100, 0x66), Bytes(184, 0x88), es})},
+        // The video's PID given to another type: it ends at its own next PES header.
+        {moved(Psi(0x100, retyped), {Packet(0x1011, true, pesOf(0x66)), plain, tail[2]}), 0,
+         Cat({es, es})},
+        // A section of the next PMT, or of a PAT in two: it stays.
         {moved(Psi(0x100, Set(only, 5, 0xc2)), tail), 0, esAnd(368)},
         {moved(Cat({Psi(0, Set(pat2, 7, 1)), Psi(0x200, Set(only, 4, 2))}), tail), 0, esAnd(368)},
-        {moved(Psi(0x100, Hex("02 b0 17 00 01 c3 00 00 e1 00 f0 00 1b f0 12 f0 00 20 f0 11 f0 00 "
-                              "00 00 00 00")),
-               tail),
-         0, esAnd(368)},
         // Nothing listed: the next PMT's section, not in force, does not start 0x1012.
         {moved(Cat({Psi(0x100, none), Psi(0x100, Set(only, 5, 0xc4))}), tail), 0, esAnd(368)},
     };
@@ -284,9 +286,10 @@ write('retyped', {0x100: (1, [(0x1B, 0x1011)])}, retyped=[(0x20, 0x1011)])
         {"mvc", true, false, {0x1B, 0, 0}, {0x1B, 0, 0}},
         {"late", false, true, {0x20, 0x12, 30}, {0x1B, 0x11, 60}},
         {"novideo", false, true, {0x20, 0x12, 60}, {0x1B, 0x11, 60}},
-        // The first listing of the deciding type decides: H.264 without preferMvc, MVC with.
-        {"retyped", false, false, {0x1B, 0x11, 60}, {0x1B, 0x11, 60}},
-        {"retyped", false, true, {0x20, 0x11, 30}, {0x1B, 0x11, 60}},
+        // The first listing of the deciding type decides: H.264 without preferMvc, MVC with;
+        // the stream read as H.264 ends when its PID is given to MVC.
+        {"retyped", false, false, {0x1B, 0x11, 30}, {0x1B, 0x11, 30}},
+        {"retyped", false, true, {0x20, 0x11, 30}, {0x1B, 0x11, 30}},
     };
     const std::string fifo = dir.File("fifo");
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
