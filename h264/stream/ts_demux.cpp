@@ -74,14 +74,6 @@ void PayloadSink::Close()
     SetTarget(nullptr, 0);
 }
 
-int TsVideoTypeRow(uint8_t streamType)
-{
-    for (size_t row = 0; row < kTsVideoTypeCount; ++row)
-        if (kTsVideoTypes[row].streamType == streamType)
-            return int(row);
-    return -1;
-}
-
 uint8_t TsFirstVideoType(bool baseView)
 {
     for (const TsVideoType& t : kTsVideoTypes)
@@ -98,9 +90,7 @@ void TsDemultiplexer::Reset()
     std::fill(std::begin(m_index), std::end(m_index), nullptr);
     m_sink.Close();
     m_fourByteHeader = false;
-    m_delivered      = Listing();
-    m_ending         = false;
-    m_successor      = Listing();
+    m_handOver.Reset();
     m_patPrograms.clear();
     m_streamType = m_wantedType;
     m_probeDone  = false;
@@ -199,8 +189,7 @@ int TsDemultiplexer::ProcessElementary(TsStreamRecord& rec, const uint8_t* p, si
 {
     if (unitStart) {
         rec.StartCollecting(TsStreamRecord::kPesHeader, 9);
-        if (&rec == m_successor.rec || (m_ending && &rec == m_delivered.rec))
-            PesStart(rec);
+        m_handOver.PesStart(rec);
     }
     if (rec.m_collecting == TsStreamRecord::kPesHeader) {
         const uint8_t* h = rec.m_pesHeader;
@@ -225,8 +214,8 @@ int TsDemultiplexer::ProcessElementary(TsStreamRecord& rec, const uint8_t* p, si
         ++rec.m_pesCount;
         rec.StartCollecting(TsStreamRecord::kNothing);
     }
-    // Payload of a stream joined in the middle has no header to belong to.
-    if (rec.m_pesCount == 0 || !rec.m_sink || n == 0)
+    // The sink comes at a PES header: a stream joined in the middle has none before it.
+    if (!rec.m_sink || n == 0)
         return 0;
     return rec.m_sink->Write(p, n) ? 0 : -1;
 }
@@ -336,10 +325,10 @@ int TsDemultiplexer::ProcessPat(const uint8_t* s, unsigned sectionLength)
     // Only a whole current table tells that a program has gone: a section of the next one
     // (current_next_indicator 0), or one section of several, need not list it.
     if (current && s[7] == 0) {
-        if (m_delivered.rec && !PatLists(m_delivered.patProgram, m_delivered.pmtPid))
-            m_ending = true;
-        if (m_successor.rec && !PatLists(m_successor.patProgram, m_successor.pmtPid))
-            m_successor = Listing();
+        const auto followed = m_handOver.Followed();
+        for (const TsListing& l : {followed.first, followed.second})
+            if (l.rec && !PatLists(l.patProgram, l.pmtPid))
+                m_handOver.Unlisted(l.rec, false);
     }
     return 0;
 }
@@ -350,40 +339,51 @@ bool TsDemultiplexer::PatLists(uint16_t program, uint16_t pmtPid) const
            m_patPrograms.end();
 }
 
-int TsDemultiplexer::List(TsStreamRecord& rec, uint16_t program, uint16_t pmtPid,
-                          uint16_t patProgram)
+void TsHandOver::Listed(const TsListing& where)
 {
-    const Listing listing = {&rec, program, pmtPid, patProgram};
-    if (&rec == m_delivered.rec) {
-        // Listed again (under another PMT PID, program or version) before its PES packet in
-        // flight was over: it simply goes on.
-        m_delivered = listing;
-        m_ending    = false;
-        m_successor = Listing();
-    } else if (m_sink.IsAllocated()) {
-        m_successor = listing;
-    } else {
-        // The first delivery: payload flows from the stream's first PES header.
-        if (!m_sink.Allocate(m_bufferSize))
-            return -1;
-        m_delivered = listing;
-        rec.m_sink  = &m_sink;
+    if (where.rec == m_delivered.rec) {
+        // Listed again before another stream took over: it simply goes on.
+        m_delivered = where;
+        m_state     = kListed;
+        m_successor = TsListing();
+    } else if ((!m_delivered.rec || m_state != kListed) &&
+               (!m_successor.rec || m_successor.rec == where.rec)) {
+        m_successor = where;
     }
-    return 0;
 }
 
-void TsDemultiplexer::PesStart(TsStreamRecord& rec)
+void TsHandOver::Unlisted(const TsStreamRecord* rec, bool retyped)
 {
-    if (m_delivered.rec)
-        m_delivered.rec->m_sink = nullptr;
-    m_delivered = Listing();
-    m_ending    = false;
+    if (rec == m_successor.rec)
+        m_successor = TsListing();
+    else if (rec == m_delivered.rec)
+        m_state = std::max(m_state, retyped ? kRetyped : kUnlisted);
+}
+
+void TsHandOver::PesStart(TsStreamRecord& rec)
+{
     if (&rec == m_successor.rec) {
+        if (m_delivered.rec)
+            m_delivered.rec->m_sink = nullptr;
         m_delivered = m_successor;
-        m_successor = Listing();
+        m_state     = kListed;
+        m_successor = TsListing();
         rec.m_sink  = &m_sink;
+    } else if (&rec == m_delivered.rec && m_state == kRetyped) {
+        rec.m_sink  = nullptr;
+        m_delivered = TsListing();
     }
 }
+
+void TsHandOver::Reset()
+{
+    m_delivered = m_successor = TsListing();
+    m_state                   = kListed;
+}
+
+// A PMT's stream loop entry: stream_type, elementary_PID, ES_info_length and descriptors.
+static uint16_t EntryPid(const uint8_t* e) { return uint16_t(((e[1] & 0x1F) << 8) | e[2]); }
+static unsigned EntryInfoLength(const uint8_t* e) { return ((e[3] & 0x0F) << 8) | e[4]; }
 
 int TsDemultiplexer::ProcessPmt(uint16_t pmtPid, TsStreamRecord& pmt, const uint8_t* s,
                                 unsigned sectionLength)
@@ -400,29 +400,20 @@ int TsDemultiplexer::ProcessPmt(uint16_t pmtPid, TsStreamRecord& pmt, const uint
     unsigned pos           = 12 + infoLen;
     if (pos > crcStart)
         return -14;
-    // The first stream of each video type in this PMT; whether it lists the delivered stream
-    // and the successor.
-    TsStreamRecord* firstOfType[kTsVideoTypeCount] = {};
-    bool listsDelivered = false, listsSuccessor = false;
+    const unsigned loop = pos;
     while (crcStart - pos >= 5) {
         const uint8_t* e = s + pos;
         if ((e[1] & 0xE0) != 0xE0)
             return -16;
         const uint8_t type   = e[0];
-        const uint16_t pid   = uint16_t(((e[1] & 0x1F) << 8) | e[2]);
-        const unsigned esLen = ((e[3] & 0x0F) << 8) | e[4];
-        TsStreamRecord& rec  = Record(pid);
-        listsDelivered |= &rec == m_delivered.rec;
-        listsSuccessor |= &rec == m_successor.rec;
+        const unsigned esLen = EntryInfoLength(e);
+        TsStreamRecord& rec  = Record(EntryPid(e));
         if (rec.program_number != program || rec.stream_type != type || rec.m_isPmt) {
             rec.program_number = program;
             rec.stream_type    = type;
             rec.m_isPmt        = false;
             rec.m_trackIndex   = ++pmt.m_trackIndex;
         }
-        const int row = TsVideoTypeRow(type);
-        if (row >= 0 && !firstOfType[row])
-            firstOfType[row] = &rec;
         pos += 5;
         if (esLen > crcStart - pos)
             return -18;
@@ -441,19 +432,34 @@ int TsDemultiplexer::ProcessPmt(uint16_t pmtPid, TsStreamRecord& pmt, const uint
     // Only a table in force starts or ends a delivery.
     if (!(s[5] & 1))
         return 0;
-    // A stream stays while its program's PMT on its PID lists it, whatever its type. A
-    // delivered stream this PMT lists again goes on.
-    auto own = [&](const Listing& l) { return l.program == program && l.pmtPid == pmtPid; };
-    if (m_delivered.rec && !m_ending && !listsDelivered && own(m_delivered))
-        m_ending = true;
-    if (m_successor.rec && !listsSuccessor && own(m_successor))
-        m_successor = Listing();
     const uint16_t patProgram = PatLists(program, pmtPid) ? program : pmt.program_number;
-    if (m_delivered.rec && m_ending && listsDelivered)
-        return List(*m_delivered.rec, program, pmtPid, patProgram);
-    const int row = TsVideoTypeRow(m_streamType);
-    if ((!m_delivered.rec || m_ending) && !m_successor.rec && row >= 0 && firstOfType[row])
-        return List(*firstOfType[row], program, pmtPid, patProgram);
+    return ListPmt({nullptr, program, pmtPid, patProgram}, s + loop, s + crcStart);
+}
+
+int TsDemultiplexer::ListPmt(const TsListing& here, const uint8_t* loop, const uint8_t* end)
+{
+    // A followed stream this PMT names with another type is retyped; one it does not name is
+    // dropped when this is the PMT that listed it.
+    const auto followed = m_handOver.Followed();
+    for (const TsListing& l : {followed.first, followed.second}) {
+        if (!l.rec)
+            continue;
+        int type = -1;
+        for (const uint8_t* e = loop; e < end; e += 5 + EntryInfoLength(e))
+            if (m_index[EntryPid(e)] == l.rec)
+                type = e[0];
+        if (type < 0 ? l.program == here.program && l.pmtPid == here.pmtPid : type != m_streamType)
+            m_handOver.Unlisted(l.rec, type >= 0);
+    }
+    for (const uint8_t* e = loop; e < end; e += 5 + EntryInfoLength(e)) {
+        if (e[0] != m_streamType)
+            continue;
+        if (!m_sink.IsAllocated() && !m_sink.Allocate(m_bufferSize))
+            return -1;
+        TsListing listing = here;
+        listing.rec       = m_index[EntryPid(e)];
+        m_handOver.Listed(listing);
+    }
     return 0;
 }
 

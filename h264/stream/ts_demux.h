@@ -33,8 +33,6 @@ inline constexpr TsVideoType kTsVideoTypes[] = {
     {0x20, "MVC dependent view", false},
 };
 constexpr size_t kTsVideoTypeCount = sizeof kTsVideoTypes / sizeof kTsVideoTypes[0];
-// The row of a stream type in kTsVideoTypes, or -1.
-int TsVideoTypeRow(uint8_t streamType);
 // The stream type of the first base view (or dependent view) in the table.
 uint8_t TsFirstVideoType(bool baseView);
 
@@ -144,6 +142,49 @@ struct TsStreamRecord {
     PayloadSink* m_sink     = nullptr;
 };
 
+// Where a table in force lists a stream for delivery.
+struct TsListing {
+    TsStreamRecord* rec = nullptr;
+    // The PMT's program_number and PID, and the program the PAT gives that PID: the PMT's own,
+    // unless the PMT carries a program_number the PAT does not give its PID.
+    uint16_t program    = 0;
+    uint16_t pmtPid     = 0;
+    uint16_t patProgram = 0;
+};
+
+// Which stream has the sink, moved by three events. A stream listed while none is delivered, or
+// the first listed once the delivered one no longer is, takes the sink at its first PES header.
+// Up to then the delivered stream keeps it, so tables that leave it out for a while lose
+// nothing, and listed again it simply goes on; once its PID is listed with another type it ends
+// at its own next PES header, so another use of the PID is never read as this stream.
+class TsHandOver
+{
+  public:
+    explicit TsHandOver(PayloadSink& sink) : m_sink(sink) {}
+    TsHandOver(const TsHandOver&)            = delete;
+    TsHandOver& operator=(const TsHandOver&) = delete;
+
+    // A table in force lists where.rec with the type delivered.
+    void Listed(const TsListing& where);
+    // A table in force no longer lists rec, or (retyped) lists its PID with another type.
+    void Unlisted(const TsStreamRecord* rec, bool retyped);
+    // A PES header begins on rec.
+    void PesStart(TsStreamRecord& rec);
+
+    // The stream with the sink, then the one that takes it at its first PES header (either
+    // without a record when there is none).
+    std::pair<TsListing, TsListing> Followed() const { return {m_delivered, m_successor}; }
+    void Reset();
+
+  private:
+    enum State : uint8_t { kListed, kUnlisted, kRetyped };
+
+    PayloadSink& m_sink;
+    TsListing m_delivered;
+    State m_state = kListed; // of the delivered stream
+    TsListing m_successor;
+};
+
 class TsDemultiplexer
 {
   public:
@@ -169,7 +210,7 @@ class TsDemultiplexer
         const TsStreamRecord* rec = m_index[pid];
         if (p[0] == 0x47 && (p[1] & 0xC0) == 0 && (p[3] & 0x10) && rec && rec->m_sink && pid != 0 &&
             pid != 0x1FFF && !rec->m_isPmt && rec->program_number != 0xFFFF &&
-            rec->m_collecting != TsStreamRecord::kPesHeader && rec->m_pesCount != 0) {
+            rec->m_collecting != TsStreamRecord::kPesHeader) {
             if (!(p[3] & 0x20))
                 return rec->m_sink->WriteWhole(p + 4) ? 0 : -1;
             const size_t start = 5 + size_t(p[4]);
@@ -221,21 +262,9 @@ class TsDemultiplexer
     int ContinueSection(uint16_t pid, TsStreamRecord& rec, const uint8_t*& p, size_t& n);
     int ProcessPat(const uint8_t* s, unsigned sectionLength);
     int ProcessPmt(uint16_t pmtPid, TsStreamRecord& pmt, const uint8_t* s, unsigned sectionLength);
-    // A stream listed for delivery by a PMT in force: where the tables list it.
-    struct Listing {
-        TsStreamRecord* rec = nullptr;
-        // The PMT's program_number and PID, and the program the PAT gives that PID: the PMT's
-        // own, unless the PMT carries a program_number the PAT does not give its PID.
-        uint16_t program    = 0;
-        uint16_t pmtPid     = 0;
-        uint16_t patProgram = 0;
-    };
-    // The stream a PMT in force lists for delivery: it goes on when it is the delivered one,
-    // else it is delivered at once when nothing was before, or waits as the successor.
-    int List(TsStreamRecord& rec, uint16_t program, uint16_t pmtPid, uint16_t patProgram);
-    // A PES packet begins on rec: the ending stream's packet in flight is over, or the
-    // successor takes the sink over.
-    void PesStart(TsStreamRecord& rec);
+    // What a PMT in force says of the streams the hand-over follows, then its streams of the
+    // delivered type.
+    int ListPmt(const TsListing& here, const uint8_t* loop, const uint8_t* end);
     // Whether the last current PAT section gives the PMT PID to the program.
     bool PatLists(uint16_t program, uint16_t pmtPid) const;
     // ChosenType, and its place in the order of preference (kTsVideoTypeCount: none known).
@@ -249,17 +278,10 @@ class TsDemultiplexer
     // The type delivered (0 until the first PMT chooses it) and whether a probe is done.
     uint8_t m_streamType = 0;
     bool m_probeDone     = false;
-    // The stream with the sink. Ending: the tables in force no longer list it, but the PES
-    // packet in flight is still delivered whole, up to the stream's next PES header or the
-    // successor's first, whichever comes first.
-    Listing m_delivered;
-    bool m_ending = false;
-    // Listed while the delivered stream was ending or gone: it takes the sink at its first PES
-    // header.
-    Listing m_successor;
     // The programs and PMT PIDs of the last current PAT section.
     std::vector<std::pair<uint16_t, uint16_t>> m_patPrograms;
     PayloadSink m_sink;
+    TsHandOver m_handOver{m_sink};
     // The map's records by PID, so a packet costs no tree search.
     TsStreamRecord* m_index[0x2000] = {};
 };

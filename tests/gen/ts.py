@@ -10,11 +10,14 @@ the access units of the streams interleaved. The PSI can sit behind a pointer_fi
 bytes (as es2ts writes it), share its packets with other tables on the same PID and with a
 second program's PMT on the same PMT PID, and a PMT of version 1 can move the first stream to
 another PID part way. Part way, too, a PAT of a new version can move the PMT to another PID, or
-a current PAT can leave the program out (the usual tables follow it at once), and the PMT can
-carry a program_number other than the PAT's. The tables can go behind the first packet of the
-PES packet before the unit they are due at, so that they change while that packet is in
-flight, as muxers place them wherever they like. patch-type sets the stream_type of the PMT's
-entry N (0 first) in every PMT of a stream made elsewhere (ffmpeg) and recomputes the
+a current PAT or a PMT version can leave the program or the first stream out (the usual tables
+following at once or some access units later), the PMT that moves the first stream can give its
+old PID to audio, whose PES packets then go on there, and the PMT can carry a program_number
+other than the PAT's. A PMT can follow its PAT only some access units later, and the first can
+be preceded by the next version (current_next_indicator 0). The tables can go behind the first
+packet of the PES packet before the unit they are due at, so that they change while that packet
+is in flight, as muxers place them wherever they like. patch-type sets the stream_type of the
+PMT's entry N (0 first) in every PMT of a stream made elsewhere (ffmpeg) and recomputes the
 section's CRC_32, so other readers still accept it.
 """
 import argparse
@@ -52,11 +55,12 @@ def crc32_mpeg(data):
     return c
 
 
-def long_section(table_id, extension, body, version=0):
-    """A section with the syntax indicator set, current, section 0 of 0."""
+def long_section(table_id, extension, body, version=0, current=True):
+    """A section with the syntax indicator set, section 0 of 0; current, or (current False)
+    the next table, with current_next_indicator 0."""
     length = 5 + len(body) + 4
     head = bytes([table_id, 0xB0 | (length >> 8), length & 0xFF,
-                  extension >> 8, extension & 0xFF, 0xC1 | version << 1, 0, 0])
+                  extension >> 8, extension & 0xFF, 0xC0 | version << 1 | current, 0, 0])
     sec = head + bytes(body)
     return sec + crc32_mpeg(sec).to_bytes(4, "big")
 
@@ -80,7 +84,7 @@ def padding_descriptors(n):
     return out
 
 
-def pmt(program, pcr_pid, streams, section_length=None, version=0):
+def pmt(program, pcr_pid, streams, section_length=None, version=0, current=True):
     """streams: (stream_type, pid) pairs. section_length: pad program_info to reach it."""
     loop = bytearray()
     for stype, pid in streams:
@@ -91,7 +95,7 @@ def pmt(program, pcr_pid, streams, section_length=None, version=0):
         info = padding_descriptors(section_length - (9 + len(loop) + 4))
     body = ((0xE000 | pcr_pid).to_bytes(2, "big") + (0xF000 | len(info)).to_bytes(2, "big")
             + info + loop)
-    return long_section(0x02, program, body, version)
+    return long_section(0x02, program, body, version, current)
 
 
 class Muxer:
@@ -192,15 +196,17 @@ class Muxer:
                         unit_start=first or bool(head))
             first = False
 
-    def pes(self, pid, es, pts, header_in_first=None, bad_start=False, after_first=None):
-        """One PES packet (stream_id 0xE0, PTS only, unbounded length) split into packets.
+    def pes(self, pid, es, pts, header_in_first=None, bad_start=False, after_first=None,
+            stream_id=0xE0):
+        """One PES packet (PTS only, unbounded length) split into packets.
         header_in_first: only that many header bytes in the first packet (stuffing there).
         bad_start: 00 00 02 in place of its start code. after_first: called once the first
         packet is out."""
         p = pts & 0x1FFFFFFFF
         pts_bytes = bytes([0x21 | ((p >> 29) & 0x0E), (p >> 22) & 0xFF,
                            ((p >> 14) & 0xFE) | 1, (p >> 7) & 0xFF, ((p << 1) & 0xFE) | 1])
-        data = b"\x00\x00\x01\xe0\x00\x00\x80\x80\x05" + pts_bytes + es
+        data = (b"\x00\x00\x01" + bytes([stream_id]) + b"\x00\x00\x80\x80\x05" + pts_bytes
+                + es)
         if bad_start:
             data = b"\x00\x00\x02" + data[3:]
         first = True
@@ -237,6 +243,14 @@ def foreign_section(table_id, section_length):
     return long_section(table_id, 0, b"\x5a" * (section_length - 9))
 
 
+AUDIO_TYPE = 0x81  # AC-3, as camcorders carry it
+
+
+def audio_frame(n):
+    """An AC-3 syncword and filler: what a PID given to audio carries."""
+    return b"\x0b\x77" + bytes((i * 37 + n) & 0xFF for i in range(766))
+
+
 def mux(args):
     streams = [open(path, "rb").read() for path in args.inputs]
     types = [args.type, args.second_type][:len(streams)]
@@ -250,44 +264,74 @@ def mux(args):
         foreign[where].append(foreign_section(int(table_id, 0), int(length, 0)))
     out = open(args.output, "wb")
     m = Muxer(out, args.packet, {int(x, 0) for x in args.tei or []}, args.shift, first_header)
+    pmt_program = args.program if args.pmt_program is None else args.pmt_program
 
-    # The PMT's PID and the PAT's version in force.
-    state = {"pmt_pid": PMT_PID, "pat_version": 0}
+    # The PMT's PID, the tables' versions, what they leave out for now ("program" or "video"),
+    # the PID given to audio, and the PMTs held back until a later unit.
+    state = {"pmt_pid": PMT_PID, "pat_version": 0, "pmt_version": 0, "without": None,
+             "audio_pid": None}
+    held = {}
 
-    def write_psi(plain, gap=False):
+    def write_psi(n, plain, first=False):
         pointer, length = (0, None) if plain else (args.pointer, args.pmt_length)
-        if gap:
-            # A current PAT without the program, then one with it again.
-            state["pat_version"] += 1
+        if state["without"] == "program":
             m.psi(PAT_PID, pat([], state["pat_version"]))
-            state["pat_version"] += 1
+            return
         pmt_pid = state["pmt_pid"]
-        programs = [(1, pmt_pid)]
-        pmts = [pmt(args.pmt_program, pids[0], list(zip(types, pids)), length,
-                    int(pids[0] == MOVED_PID))]
+        programs = [(args.program, pmt_pid)]
+        listed = list(zip(types, pids))
+        if state["without"] == "video":
+            listed = listed[1:]
+        if state["audio_pid"] is not None:
+            listed.insert(1, (AUDIO_TYPE, state["audio_pid"]))
+        pmts = [pmt(pmt_program, pids[0], listed, length, state["pmt_version"])]
         if args.shared_pmt:
             # Program 2 lists no stream; its PMT shares the PID and the packets.
             programs.append((2, pmt_pid))
             other = pmt(2, NULL_PID, [], length)
             pmts = [other] + pmts if args.shared_pmt == "before" else pmts + [other]
         m.psi(PAT_PID, foreign["pat"] + [pat(programs, state["pat_version"])], pointer)
-        m.psi(pmt_pid, foreign["pmt"] + pmts, pointer)
+        if first and args.next_pmt:
+            m.psi(pmt_pid, pmt(pmt_program, pids[0], listed, None, state["pmt_version"] + 1,
+                               current=False))
+        delay = args.pmt_delay if n >= args.delay_from else 0
+        held.setdefault(n + delay, []).append((pmt_pid, foreign["pmt"] + pmts, pointer))
+
+    drops = {args.drop_program: "program", args.drop_video: "video"}
+
+    def leave_out(what):
+        """Starts or (None) ends a gap in the tables, with a new version of the table."""
+        gone = what or state["without"]
+        state["pat_version" if gone == "program" else "pmt_version"] += 1
+        state["without"] = what
 
     def due(n):
         """Applies what changes at access unit n; true when tables are due before it."""
         if n == args.move:
+            state["audio_pid"] = pids[0] if args.old_pid_audio else None
             pids[0] = MOVED_PID
+            state["pmt_version"] += 1
         if n == args.move_pmt:
             state["pmt_pid"] = MOVED_PMT_PID
             state["pat_version"] += 1
-        return (n in (args.move, args.move_pmt, args.drop_program) or
+        back = n - args.gap in drops and state["without"] is not None
+        if back:
+            leave_out(None)
+        return (back or n in (args.move, args.move_pmt) or
                 n > 0 and args.psi_every and n % args.psi_every == 0)
 
     def psi_due(n):
+        if n in drops:
+            leave_out(drops[n])
+            write_psi(n, False)
         if due(n):
-            write_psi(False, n == args.drop_program)
+            write_psi(n, False)
+        for pmt_pid, sections, pointer in held.pop(n, []):
+            m.psi(pmt_pid, sections, pointer)
 
-    write_psi(args.late)
+    write_psi(0, args.late, True)
+    for pmt_pid, sections, pointer in held.pop(0, []):
+        m.psi(pmt_pid, sections, pointer)
     if "stray-payload" in faults:
         # A stream joined in the middle: payload before the PID's first PES header, carrying
         # whole NAL units that must not reach the reader.
@@ -313,6 +357,8 @@ def mux(args):
                     after_first = functools.partial(psi_due, n + 1)
                 m.pes(pids[k], a[i], 90000 + 3750 * n, split, pes_index in bad_pes, after_first)
                 pes_index += 1
+                if k == 0 and state["audio_pid"] is not None:
+                    m.pes(state["audio_pid"], audio_frame(n), 90000 + 3750 * n, stream_id=0xBD)
                 if "null-packets" in faults:
                     m.packet(NULL_PID, b"\xff" * 184)
                 if "adaptation-only" in faults:
@@ -384,8 +430,21 @@ def main():
                    "PID, announced by a PAT of version 1")
     m.add_argument("--drop-program", type=int, help="before access unit N, a current PAT "
                    "without the program (version 1), then the tables with it again (version 2)")
-    m.add_argument("--pmt-program", type=int, default=1,
-                   help="the PMT's program_number (the PAT gives its PID program 1)")
+    m.add_argument("--program", type=int, default=1, help="the program_number in the PAT")
+    m.add_argument("--pmt-program", type=int,
+                   help="the PMT's program_number, when not the one the PAT gives its PID")
+    m.add_argument("--pmt-delay", type=int, default=0, help="each PMT N access units after "
+                   "its PAT (so many video PES headers between them)")
+    m.add_argument("--delay-from", type=int, default=0,
+                   help="--pmt-delay for the tables due from access unit N on only")
+    m.add_argument("--next-pmt", action="store_true", help="right after the first PAT, the "
+                   "next PMT version (current_next_indicator 0) listing the same streams")
+    m.add_argument("--drop-video", type=int, help="before access unit N, a PMT version without "
+                   "the first stream, then one with it again")
+    m.add_argument("--gap", type=int, default=0, help="the tables that list the program "
+                   "(--drop-program) or stream (--drop-video) again N access units later")
+    m.add_argument("--old-pid-audio", action="store_true", help="the PMT that moves the first "
+                   "stream (--move) lists its old PID as AC-3 audio, which follows each unit")
     m.add_argument("--in-flight", action="store_true", help="the tables due before access "
                    "unit N go behind the first packet of unit N-1's PES packet instead")
     m.add_argument("--repeat", type=int, default=1, help="write the access units N times")

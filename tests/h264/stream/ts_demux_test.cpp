@@ -50,10 +50,11 @@ Packets Psi(uint16_t pid, const Bytes& section)
     return out;
 }
 
-Packets Cat(std::initializer_list<Packets> parts)
+// Packets, or bytes, one run after the other.
+template <class T> std::vector<T> Cat(std::initializer_list<std::vector<T>> parts)
 {
-    Packets out;
-    for (const Packets& p : parts)
+    std::vector<T> out;
+    for (const std::vector<T>& p : parts)
         out.insert(out.end(), p.begin(), p.end());
     return out;
 }
@@ -142,11 +143,14 @@ TEST(TsDemultiplexer, PacketsBehindAPesHeader)
     // Mostly then: more of both (88 and 99), another PES packet on 0x1012, more video.
     const Packets tail = {plain, Packet(0x1012, false, Bytes(184, 0x99)), Packet(0x1012, true, pes),
                           plain};
-    // Version 1 of the PMT, listing 0x1012 only, or nothing; a PAT of program 2 alone (PMT PID
-    // 0x200).
-    const Bytes only = Hex("02 b0 12 00 01 c3 00 00 e1 00 f0 00 1b f0 12 f0 00 00 00 00 00"),
-                none = Hex("02 b0 0d 00 01 c3 00 00 e1 00 f0 00 00 00 00 00"),
-                pat2 = Hex("00 b0 0d 00 01 c3 00 00 00 02 e2 00 00 00 00 00");
+    // Version 1 of the PMT, listing 0x1012 only, nothing, or 0x1012 and the video as MVC; a PAT
+    // of program 2 alone (PMT PID 0x200), one of programs 1 and 3 (0x300).
+    const Bytes only    = Hex("02 b0 12 00 01 c3 00 00 e1 00 f0 00 1b f0 12 f0 00 00 00 00 00"),
+                none    = Hex("02 b0 0d 00 01 c3 00 00 e1 00 f0 00 00 00 00 00"),
+                retyped = Hex("02 b0 17 00 01 c3 00 00 e1 00 f0 00 1b f0 12 f0 00 20 f0 11 f0 00 "
+                              "00 00 00 00"),
+                pat2    = Hex("00 b0 0d 00 01 c3 00 00 00 02 e2 00 00 00 00 00"),
+                pat13   = Hex("00 b0 11 00 01 c1 00 00 00 01 e1 00 00 03 e3 00 00 00 00 00");
     // The video's payload, 0x1012's PES packet behind it.
     Bytes handedOver = esAnd(184);
     handedOver.insert(handedOver.end(), es.begin(), es.end());
@@ -163,26 +167,90 @@ TEST(TsDemultiplexer, PacketsBehindAPesHeader)
         // A PAT that names the PID as a program's PMT PID: no section was begun on it.
         {Cat({head, Psi(0, Hex("00 b0 0d 00 01 c1 00 00 00 02 f0 11 00 00 00 00")), {plain}}), -8,
          es},
-        // Tables that no longer list the video: its PES packet in flight goes on up to 0x1012's
-        // next PES header, or up to its own when that comes first.
+        // Tables that no longer list the video: it goes on, its own PES headers included, up to
+        // 0x1012's next PES header.
         {moved(Psi(0x100, only), tail), 0, handedOver},
         {moved(Cat({Psi(0, pat2), Psi(0x200, Set(only, 4, 2))}), tail), 0, handedOver},
         {moved(Psi(0x100, only), {Packet(0x1011, true, pesOf(0x66)), plain, tail[2]}), 0,
-         esAnd(100, 0x77)},
-        // A section of the next PMT, or of a PAT in two; the video re-typed: it stays.
+         Cat({es, Bytes(100, 0x66), Bytes(184, 0x88), es})},
+        // The video's PID given to another type: it ends at its own next PES header.
+        {moved(Psi(0x100, retyped), {Packet(0x1011, true, pesOf(0x66)), plain, tail[2]}), 0,
+         Cat({es, es})},
+        // A section of the next PMT, or of a PAT in two: it stays.
         {moved(Psi(0x100, Set(only, 5, 0xc2)), tail), 0, esAnd(368)},
         {moved(Cat({Psi(0, Set(pat2, 7, 1)), Psi(0x200, Set(only, 4, 2))}), tail), 0, esAnd(368)},
-        {moved(Psi(0x100, Hex("02 b0 17 00 01 c3 00 00 e1 00 f0 00 1b f0 12 f0 00 20 f0 11 f0 00 "
-                              "00 00 00 00")),
-               tail),
-         0, esAnd(368)},
         // Nothing listed: the next PMT's section, not in force, does not start 0x1012.
         {moved(Cat({Psi(0x100, none), Psi(0x100, Set(only, 5, 0xc4))}), tail), 0, esAnd(368)},
+        // A PMT on 0x100 that carries program_number 2, the PAT giving that PID program 1 (and
+        // 0x300 program 3): the PAT again does not end the video, so program 3's H.264 listed
+        // next is not taken.
+        {Cat({Psi(0, pat13),
+              Psi(0x100, Set(Hex(kPmt), 4, 2)),
+              {Packet(0x1011, true, pes)},
+              Psi(0, pat13),
+              Psi(0x300, Hex("02 b0 12 00 03 c1 00 00 e1 00 f0 00 1b f0 12 f0 00 00 00 00 00")),
+              {Packet(0x1012, true, pesOf(0x99)), plain}}),
+         0, esAnd(184)},
+        // The video named first by program 3's PMT, as private data: the PMT in force that lists
+        // it comes inside a PES packet, delivered from the next.
+        {Cat({Psi(0, pat13),
+              Psi(0x300, Set(Set(Hex(kPmt), 4, 3), 12, 0x06)),
+              {Packet(0x1011, true, pes)},
+              Psi(0x100, Hex(kPmt)),
+              {plain, Packet(0x1011, true, pesOf(0x66))}}),
+         0, Bytes(100, 0x66)},
     };
     for (const auto& c : cases) {
         Bytes out;
         EXPECT_EQ(Feed(c.packets, &out), c.result) << "case " << &c - cases;
         EXPECT_EQ(out, c.out) << "case " << &c - cases;
+    }
+}
+
+TEST(TsHandOver, SinkFollowsTheEvents)
+{
+    // Events on streams a, b, c: L listed with the type delivered, U no longer listed, R its PID
+    // listed with another type, P a PES header; then which stream has the sink after each.
+    const struct {
+        const char *events, *holders;
+    } cases[] = {
+        {"Pa La Pa", "--a"},                     // from the first PES header after the listing
+        {"La Ua Pa", "---"},                     // not listed any more before it
+        {"La Pa Ua Pa Pa La Pa", "-aaaaaa"},     // a gap in the tables
+        {"La Pa Ua Lb Pa Pb Pa", "-aaaabb"},     // a join
+        {"La Pa Ua Lb La Pb Pa", "-aaaaaa"},     // listed again before b's PES header
+        {"La Pa Ua Lb Lc Pc Pb", "-aaaaab"},     // the first listed after takes it
+        {"La Pa Ua Lb Ub Lc Pb Pc", "-aaaaaac"}, // b no longer listed before its PES header
+        {"La Pa Lb Pb Ub Pb", "-aaaaa"},         // another stream of the type listed meanwhile
+        {"La Pa Ra Pa Lb Pb", "-aa--b"},         // the PID given to audio
+        {"La Pa Ra Lb Pb Pa", "-aaabb"},         // and the new PID's PES header first
+        {"La Pa Ua Ra Pa Pa", "-aaa--"},         // given to audio during a gap
+        {"La Pa Ra La Pa", "-aaaa"},             // listed again with its type before its PES header
+        {"La Pa Ra Ua Pa", "-aaa-"},             // given to audio, then left out
+    };
+    for (const auto& c : cases) {
+        PayloadSink sink;
+        TsHandOver handOver(sink);
+        TsStreamRecord streams[3];
+        std::string holders;
+        for (const char* e = c.events; *e; e += e[2] ? 3 : 2) {
+            TsStreamRecord& rec = streams[e[1] - 'a'];
+            TsListing listing;
+            listing.rec = &rec;
+            if (*e == 'L')
+                handOver.Listed(listing);
+            else if (*e == 'P')
+                handOver.PesStart(rec);
+            else
+                handOver.Unlisted(&rec, *e == 'R');
+            // '*': more than one, or another sink.
+            char holder = '-';
+            for (const TsStreamRecord& r : streams)
+                if (r.m_sink)
+                    holder = holder == '-' && r.m_sink == &sink ? char('a' + (&r - streams)) : '*';
+            holders += holder;
+        }
+        EXPECT_EQ(holders, c.holders) << c.events;
     }
 }
 
@@ -284,9 +352,10 @@ write('retyped', {0x100: (1, [(0x1B, 0x1011)])}, retyped=[(0x20, 0x1011)])
         {"mvc", true, false, {0x1B, 0, 0}, {0x1B, 0, 0}},
         {"late", false, true, {0x20, 0x12, 30}, {0x1B, 0x11, 60}},
         {"novideo", false, true, {0x20, 0x12, 60}, {0x1B, 0x11, 60}},
-        // The first listing of the deciding type decides: H.264 without preferMvc, MVC with.
-        {"retyped", false, false, {0x1B, 0x11, 60}, {0x1B, 0x11, 60}},
-        {"retyped", false, true, {0x20, 0x11, 30}, {0x1B, 0x11, 60}},
+        // The first listing of the deciding type decides: H.264 without preferMvc, MVC with;
+        // the stream read as H.264 ends when its PID is given to MVC.
+        {"retyped", false, false, {0x1B, 0x11, 30}, {0x1B, 0x11, 30}},
+        {"retyped", false, true, {0x20, 0x11, 30}, {0x1B, 0x11, 30}},
     };
     const std::string fifo = dir.File("fifo");
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
