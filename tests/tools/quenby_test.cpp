@@ -687,9 +687,8 @@ TEST(QuenbyTs, VideoTheTablesLeaveOutOrGiveToAudioIsTheMuxedStream)
     Generate("import ts\nm = g.read('m.h264')\ng.write('joined.h264', m + g.read('b.h264'))\n"
              "g.write('from12.h264', b''.join(ts.access_units(m)[12:]))\n",
              dir.Path());
-    // ts.py's options, the stream expected ("joined": they mux b.h264, behind m.h264 muxed
-    // plainly, on the same video PID) and whether ffmpeg (which keeps a PID's first stream
-    // type) demultiplexes the same.
+    // ts.py's options, the stream expected ("joined": b.h264 muxed so behind m.h264 muxed
+    // plainly) and whether ffmpeg, which keeps a PID's first stream type, is an oracle.
     const struct {
         std::vector<std::string> options;
         std::string es;

@@ -173,8 +173,7 @@ TEST(Tallis, OptionsAndFailedOpens)
     const std::string in = d.Read("in.mvc");
     d.Check({
         // Any case; -es is the default; a later -gop replaces -extract; an unknown option
-        // warns and the run goes on; options may follow the positionals; extra positionals
-        // are ignored.
+        // warns and the run goes on; options may follow the positionals.
         {"tallis -EXTRACT in.mvc -Es -y -GOP", 0,
          "<banner>WARNING: tallis - unknown option -y specified, ignoring...\n", "",
          "0\t12\n12\t12\n24\t8\n"},
@@ -612,10 +611,9 @@ TEST(Tallis, AGlobOverRecordings)
 TEST(Tallis, OfmdInputWithoutFrameLinesAndTheLog)
 {
     Scenario d("split");
-    d.Sh(": >empty");
     const std::string none = " holds no frame line";
     d.CheckRefusals({
-        {"tallis -replace dep.mvc empty out.mvc", 233, Refused("open file", "empty", none)},
+        {"tallis -replace dep.mvc /dev/null out.mvc", 233, Refused("open file", "/dev/null", none)},
         {"printf ';PTS: 5\\n' | tallis -replace dep.mvc '' out.mvc", 233,
          Refused("open file", "", none)},
         // The log on the output by another name, before it exists; a log on standard output
