@@ -265,13 +265,10 @@ def mux(args):
     def write_psi(n, plain, first=False):
         pointer, length = (0, None) if plain else (args.pointer, args.pmt_length)
         if state["without"] == "program":
-            m.psi(PAT_PID, pat([], state["pat_version"]))
-            return
+            return m.psi(PAT_PID, pat([], state["pat_version"]))
         pmt_pid = state["pmt_pid"]
         programs = [(args.program, pmt_pid)]
-        listed = list(zip(types, pids))
-        if state["without"] == "video":
-            listed = listed[1:]
+        listed = list(zip(types, pids))[state["without"] == "video":]
         if state["audio_pid"] is not None:
             listed.insert(1, (0x81, state["audio_pid"]))  # AC-3, as camcorders carry it
         pmts = [pmt(pmt_program, pids[0], listed, length, state["pmt_version"])]
@@ -291,8 +288,7 @@ def mux(args):
 
     def leave_out(what):
         """Starts or (None) ends a gap in the tables, with a new version of the table."""
-        gone = what or state["without"]
-        state["pat_version" if gone == "program" else "pmt_version"] += 1
+        state["pat_version" if (what or state["without"]) == "program" else "pmt_version"] += 1
         state["without"] = what
 
     def due(n):
