@@ -1,8 +1,9 @@
 // quenby run as a program. On elementary streams: its command line, the list and table forms,
 // the zones, makers and models of a row, opens, creates and writes, and the faults of hostile
 // or failing inputs. On transport streams: the rows of the elementary stream through our own
-// packets and their faults, the stream choice, FIFOs and standard input. Against independent
-// programs: ffmpeg's packets, ffprobe's packet index and exiftool on the real files.
+// packets and their faults, the stream choice, FIFOs and standard input, tables that leave the
+// video out or give its PID to audio. Against independent programs: ffmpeg's packets, ffprobe's
+// packet index and exiftool on the real files.
 #include "tests/support/stream_support.h"
 
 #include <algorithm>
