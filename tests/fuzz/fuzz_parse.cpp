@@ -4,9 +4,8 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <dirent.h>
+#include <filesystem>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 static std::string ScratchDir()
@@ -27,13 +26,9 @@ static std::string ScratchDir()
 // other bytes, and the parse refuses to write over them.
 static void EmptyScratchDir()
 {
-    const std::string dir = ScratchDir();
-    if (DIR* d = opendir(dir.c_str())) {
-        while (dirent* e = readdir(d))
-            if (e->d_name[0] != '.')
-                unlink((dir + e->d_name).c_str());
-        closedir(d);
-    }
+    std::error_code error;
+    for (const auto& e : std::filesystem::directory_iterator(ScratchDir(), error))
+        std::filesystem::remove(e.path(), error);
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

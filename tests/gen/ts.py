@@ -196,17 +196,15 @@ class Muxer:
                         unit_start=first or bool(head))
             first = False
 
-    def pes(self, pid, es, pts, header_in_first=None, bad_start=False, after_first=None,
-            stream_id=0xE0):
-        """One PES packet (PTS only, unbounded length) split into packets.
+    def pes(self, pid, es, pts, header_in_first=None, bad_start=False, after_first=None):
+        """One PES packet (stream_id 0xE0, PTS only, unbounded length) split into packets.
         header_in_first: only that many header bytes in the first packet (stuffing there).
         bad_start: 00 00 02 in place of its start code. after_first: called once the first
         packet is out."""
         p = pts & 0x1FFFFFFFF
         pts_bytes = bytes([0x21 | ((p >> 29) & 0x0E), (p >> 22) & 0xFF,
                            ((p >> 14) & 0xFE) | 1, (p >> 7) & 0xFF, ((p << 1) & 0xFE) | 1])
-        data = (b"\x00\x00\x01" + bytes([stream_id]) + b"\x00\x00\x80\x80\x05" + pts_bytes
-                + es)
+        data = b"\x00\x00\x01\xe0\x00\x00\x80\x80\x05" + pts_bytes + es
         if bad_start:
             data = b"\x00\x00\x02" + data[3:]
         first = True
@@ -243,14 +241,6 @@ def foreign_section(table_id, section_length):
     return long_section(table_id, 0, b"\x5a" * (section_length - 9))
 
 
-AUDIO_TYPE = 0x81  # AC-3, as camcorders carry it
-
-
-def audio_frame(n):
-    """An AC-3 syncword and filler: what a PID given to audio carries."""
-    return b"\x0b\x77" + bytes((i * 37 + n) & 0xFF for i in range(766))
-
-
 def mux(args):
     streams = [open(path, "rb").read() for path in args.inputs]
     types = [args.type, args.second_type][:len(streams)]
@@ -275,15 +265,12 @@ def mux(args):
     def write_psi(n, plain, first=False):
         pointer, length = (0, None) if plain else (args.pointer, args.pmt_length)
         if state["without"] == "program":
-            m.psi(PAT_PID, pat([], state["pat_version"]))
-            return
+            return m.psi(PAT_PID, pat([], state["pat_version"]))
         pmt_pid = state["pmt_pid"]
         programs = [(args.program, pmt_pid)]
-        listed = list(zip(types, pids))
-        if state["without"] == "video":
-            listed = listed[1:]
+        listed = list(zip(types, pids))[state["without"] == "video":]
         if state["audio_pid"] is not None:
-            listed.insert(1, (AUDIO_TYPE, state["audio_pid"]))
+            listed.insert(1, (0x81, state["audio_pid"]))  # AC-3, as camcorders carry it
         pmts = [pmt(pmt_program, pids[0], listed, length, state["pmt_version"])]
         if args.shared_pmt:
             # Program 2 lists no stream; its PMT shares the PID and the packets.
@@ -301,8 +288,7 @@ def mux(args):
 
     def leave_out(what):
         """Starts or (None) ends a gap in the tables, with a new version of the table."""
-        gone = what or state["without"]
-        state["pat_version" if gone == "program" else "pmt_version"] += 1
+        state["pat_version" if (what or state["without"]) == "program" else "pmt_version"] += 1
         state["without"] = what
 
     def due(n):
@@ -358,7 +344,7 @@ def mux(args):
                 m.pes(pids[k], a[i], 90000 + 3750 * n, split, pes_index in bad_pes, after_first)
                 pes_index += 1
                 if k == 0 and state["audio_pid"] is not None:
-                    m.pes(state["audio_pid"], audio_frame(n), 90000 + 3750 * n, stream_id=0xBD)
+                    m.pes(state["audio_pid"], b"\x0b\x77" * 384, 90000 + 3750 * n)
                 if "null-packets" in faults:
                     m.packet(NULL_PID, b"\xff" * 184)
                 if "adaptation-only" in faults:

@@ -1,5 +1,6 @@
 #include "tests/support/test_support.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <chrono>
@@ -9,6 +10,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -78,6 +80,17 @@ std::string HiddenEntries(const std::string& dir)
     if (d)
         closedir(d);
     return names;
+}
+
+std::map<std::string, std::string> Snapshot(const std::string& dir)
+{
+    namespace fs = std::filesystem;
+    std::map<std::string, std::string> entries;
+    for (const auto& e : fs::recursive_directory_iterator(dir))
+        entries[e.path()] = e.is_symlink()        ? "-> " + fs::read_symlink(e.path()).string()
+                            : e.is_regular_file() ? ReadFile(e.path())
+                                                  : "(" + std::to_string(int(e.status().type()));
+    return entries;
 }
 
 std::string ToString(const std::vector<uint8_t>& bytes)
@@ -322,12 +335,7 @@ static std::string CorpusPath()
 {
     const char* env = getenv("BDMV_CORPUS");
     std::string dir = env && *env ? env : CORPUS_DIR;
-    char* cwd       = dir[0] == '/' ? nullptr : getcwd(nullptr, 0);
-    if (cwd) {
-        dir = std::string(cwd) + "/" + dir;
-        free(cwd);
-    }
-    return dir;
+    return dir[0] == '/' ? dir : std::filesystem::current_path().string() + "/" + dir;
 }
 
 std::string CorpusDir()
@@ -361,16 +369,11 @@ class SkipLog : public ::testing::EmptyTestEventListener
         for (int i = 0; i < info.result()->total_part_count(); ++i)
             if (info.result()->GetTestPartResult(i).skipped())
                 why += info.result()->GetTestPartResult(i).message();
-        for (char& c : why)
-            c = c == '\n' || c == '\t' ? ' ' : c;
+        std::replace(why.begin(), why.end(), '\n', ' ');
+        std::replace(why.begin(), why.end(), '\t', ' ');
         why.erase(why.find_last_not_of(' ') + 1);
-        std::string line =
-            std::string(info.test_suite_name()) + "." + info.name() + "\t" + why + "\n";
-        int fd = open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-        if (fd >= 0 && write(fd, line.data(), line.size()) < 0) {
-        }
-        if (fd >= 0)
-            close(fd);
+        std::ofstream(path, std::ios::app)
+            << info.test_suite_name() << "." << info.name() << "\t" << why << "\n";
     }
 };
 

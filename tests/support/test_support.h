@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,9 @@ bool FileExists(const std::string& path);
 // The names in a directory that start with '.' (temporary files), "." and ".." excepted,
 // separated by blanks.
 std::string HiddenEntries(const std::string& dir);
+// Every entry under dir by path: a regular file's bytes, a link's target or the kind of anything
+// else, so that what a run changed shows.
+std::map<std::string, std::string> Snapshot(const std::string& dir);
 std::string ToString(const std::vector<uint8_t>& bytes);
 
 // "00 0e ff" (blanks and newlines ignored) to bytes.

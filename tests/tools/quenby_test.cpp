@@ -1,8 +1,9 @@
 // quenby run as a program. On elementary streams: its command line, the list and table forms,
 // the zones, makers and models of a row, opens, creates and writes, and the faults of hostile
 // or failing inputs. On transport streams: the rows of the elementary stream through our own
-// packets and their faults, the stream choice, FIFOs and standard input. Against independent
-// programs: ffmpeg's packets, ffprobe's packet index and exiftool on the real files.
+// packets and their faults, the stream choice, FIFOs and standard input, tables that leave the
+// video out or give its PID to audio. Against independent programs: ffmpeg's packets, ffprobe's
+// packet index and exiftool on the real files.
 #include "tests/support/stream_support.h"
 
 #include <algorithm>
@@ -157,16 +158,31 @@ void ExpectSameAsEs(const std::string& ts, const std::string& es, const std::str
     }
 }
 
-// ts read as es (unless empty) and as ffmpeg's demultiplexing of its video, part by part (a
-// file and a map each; the first video stream of ts by default) and joined: quenby's rows, the
-// same through standard input, and tallis -delete's video.
+// ts read, from the file and through standard input, as the elementary stream es: quenby's rows
+// and tallis -delete's video.
+void ExpectAsEs(const std::string& ts, const std::string& es, const std::string& what)
+{
+    const std::string rows = Quenby({"-es", "-tab", "-hexdata", es}), out = ts + ".h264";
+    for (const std::string& input : {ts, std::string("/dev/stdin")}) {
+        const std::string pipe = input == ts ? "" : ReadFile(ts);
+        RunResult r            = Run(QUENBY_EXE, {"-tab", "-hexdata", input}, pipe);
+        EXPECT_EQ(r.status, 0) << what << " " << input << "\n" << r.err;
+        EXPECT_EQ(r.out, rows) << what << " " << input;
+        r = Run(TALLIS_EXE, {"-delete", "-ts", input, out}, pipe);
+        EXPECT_EQ(r.status, 0) << what << " " << input << "\n" << r.err;
+        EXPECT_TRUE(ReadFile(out) == ReadFile(es)) << what << " " << input;
+    }
+}
+
+// ts read as es (unless empty), and as ffmpeg's demultiplexing of its video, part by part (a
+// file and a map each; the first video stream of ts by default) and joined.
 void ExpectAsFfmpeg(const TempDir& dir, const std::string& ts, const std::string& es,
                     const std::string& what,
                     std::vector<std::pair<std::string, std::string>> parts = {})
 {
     if (!es.empty())
         ExpectSameAsEs(ts, es, what);
-    const std::string ref = dir.File("ref.h264"), out = dir.File("out.h264");
+    const std::string ref = dir.File("ref.h264");
     std::string joined;
     for (const auto& part : parts.empty() ? decltype(parts){{ts, "0:v:0"}} : parts) {
         Tool({"ffmpeg", "-v", "error", "-y", "-i", part.first, "-map", part.second, "-c", "copy",
@@ -174,12 +190,7 @@ void ExpectAsFfmpeg(const TempDir& dir, const std::string& ts, const std::string
         joined += ReadFile(ref);
     }
     WriteFile(ref, joined);
-    const std::string rows = Quenby({"-tab", "-hexdata", ts});
-    EXPECT_EQ(rows, Quenby({"-es", "-tab", "-hexdata", ref})) << what;
-    EXPECT_EQ(Run(QUENBY_EXE, {"-tab", "-hexdata", "/dev/stdin"}, ReadFile(ts)).out, rows) << what;
-    RunResult r = Run(TALLIS_EXE, {"-delete", "-ts", ts, out});
-    EXPECT_EQ(r.status, 0) << what << "\n" << r.err;
-    EXPECT_TRUE(ReadFile(out) == ReadFile(ref)) << what;
+    ExpectAsEs(ts, ref, what);
 }
 
 // For each MDPM message of the file, the index of the ffprobe packet that holds it: the last
@@ -665,6 +676,47 @@ TEST(QuenbyTs, FifosAndStandardInput)
     EXPECT_EQ(throughFifo(Mux(dir, {canon}, "z.ts", {"--tei", last, "--repeat", "20"}), {}, 105,
                           kReadError),
               WorkedList(false));
+}
+
+// A video stream the tables leave out for a while, give its PID to audio, or name before a table
+// in force does: tallis -delete -ts writes the elementary stream muxed and quenby lists its rows,
+// from a file and from a pipe; ffmpeg demultiplexes the same where it can judge.
+TEST(QuenbyTs, VideoTheTablesLeaveOutOrGiveToAudioIsTheMuxedStream)
+{
+    TempDir dir;
+    const std::string m = Marked(dir, "m.h264"), b = Marked(dir, "b.h264", "cavlc", "1, 7", kSony);
+    Generate("import ts\nm = g.read('m.h264')\ng.write('joined.h264', m + g.read('b.h264'))\n"
+             "g.write('from12.h264', b''.join(ts.access_units(m)[12:]))\n",
+             dir.Path());
+    // ts.py's options, the stream expected ("joined": b.h264 muxed so behind m.h264 muxed
+    // plainly) and whether ffmpeg, which keeps a PID's first stream type, is an oracle.
+    const struct {
+        std::vector<std::string> options;
+        std::string es;
+        bool ffmpeg;
+    } cases[] = {
+        {{"--drop-program", "12", "--gap", "2"}, "m", true},
+        {{"--drop-video", "12", "--gap", "2"}, "m", true},
+        {{"--move-pmt", "12", "--pmt-delay", "1", "--delay-from", "1"}, "m", true},
+        {{"--program", "2", "--pmt-delay", "2"}, "joined", true},
+        {{"--move", "12", "--old-pid-audio"}, "m", false},
+        {{"--move", "12", "--old-pid-audio", "--in-flight"}, "m", false},
+        {{"--next-pmt", "--pmt-delay", "12", "--in-flight"}, "from12", false},
+    };
+    const bool ffmpeg = HaveProgram("ffmpeg");
+    EXPECT_TRUE(ffmpeg || !OraclesRequired()) << "ffmpeg is required here";
+    for (const auto& c : cases)
+        for (const char* size : {"188", "192"}) {
+            std::vector<std::string> options = c.options;
+            options.insert(options.end(), {"--packet", size});
+            const std::string ts   = Mux(dir, {c.es == "joined" ? b : m}, "x.ts", options),
+                              what = c.options[0] + " " + c.options.back() + " " + size;
+            if (c.es == "joined")
+                WriteFile(ts, ReadFile(Mux(dir, {m}, "a.ts", {"--packet", size})) + ReadFile(ts));
+            ExpectAsEs(ts, dir.File(c.es + ".h264"), what);
+            if (c.ffmpeg && ffmpeg)
+                ExpectAsFfmpeg(dir, ts, "", what);
+        }
 }
 
 TEST(QuenbyOracle, FfmpegTransportStreamsListAsTheElementaryStream)

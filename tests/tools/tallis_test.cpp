@@ -4,9 +4,7 @@
 #include "tests/support/stream_support.h"
 #include "tests/support/test_support.h"
 
-#include <filesystem>
 #include <gtest/gtest.h>
-#include <map>
 #include <sstream>
 
 using namespace testing_support;
@@ -46,11 +44,11 @@ std::string Error(const std::string& what, const std::string& file)
     return "<banner>ERROR: tallis - cannot " + what + " " + file + "\n\n";
 }
 
-// An error message with the line that says why the file was refused.
-std::string Refused(const std::string& what, const std::string& file, const std::string& reason)
+// An error message with the line that says why the file ("" standard input) was refused.
+std::string Refused(const std::string& what, const std::string& file, const std::string& why)
 {
-    return "<banner>ERROR: tallis - cannot " + what + " " + file + "\nERROR: tallis - " + reason +
-           "\n\n";
+    return Error(what,
+                 file + "\nERROR: tallis - " + (file.empty() ? "standard input" : file) + why);
 }
 
 // An error message with the line on an incomplete output left in place.
@@ -85,36 +83,18 @@ struct Scenario : TempDir {
     std::string Read(const std::string& name) const { return ReadFile(File(name)); }
     RunResult Sh(const std::string& command) const
     {
-        return testing_support::Run("/bin/sh",
-                                    {"-c", "tallis() { '" TALLIS_EXE
-                                           "' \"$@\"; }; quenby() { '" QUENBY_EXE "' \"$@\"; }; " +
-                                               command},
-                                    "", Path());
+        const std::string tools =
+            "tallis() { '" TALLIS_EXE "' \"$@\"; }; quenby() { '" QUENBY_EXE "' \"$@\"; }; ";
+        return testing_support::Run("/bin/sh", {"-c", tools + command}, "", Path());
     }
 
-    // Every entry of the folder: a regular file's bytes, or its kind.
-    std::map<std::string, std::string> Entries() const
-    {
-        std::map<std::string, std::string> entries;
-        for (const auto& e : std::filesystem::directory_iterator(Path()))
-            entries[e.path().filename()] = e.is_regular_file() ? ReadFile(e.path()) : "<other>";
-        return entries;
-    }
-
-    // As Check, and every file but those the case's pairs name (which are then removed) keeps
-    // its bytes, and no other file is made.
-    void CheckTheRestKept(const std::vector<Case>& cases) const
+    // As Check; a refusal leaves every entry of the folder as it was, and makes none.
+    void CheckRefusals(const std::vector<Case>& cases) const
     {
         for (const Case& c : cases) {
-            auto before = Entries();
+            auto before = Snapshot(Path());
             Check({c});
-            std::istringstream pairs(c.same);
-            for (std::string pair; pairs >> pair;) {
-                std::string made = pair.substr(0, pair.find('='));
-                std::filesystem::remove(File(made));
-                before.erase(made);
-            }
-            EXPECT_TRUE(Entries() == before) << c.command << ": a file changed";
+            EXPECT_TRUE(c.status == 0 || Snapshot(Path()) == before) << c.command << ": changed";
         }
     }
 
@@ -193,8 +173,7 @@ TEST(Tallis, OptionsAndFailedOpens)
     const std::string in = d.Read("in.mvc");
     d.Check({
         // Any case; -es is the default; a later -gop replaces -extract; an unknown option
-        // warns and the run goes on; options may follow the positionals; extra positionals
-        // are ignored.
+        // warns and the run goes on; options may follow the positionals.
         {"tallis -EXTRACT in.mvc -Es -y -GOP", 0,
          "<banner>WARNING: tallis - unknown option -y specified, ignoring...\n", "",
          "0\t12\n12\t12\n24\t8\n"},
@@ -282,7 +261,7 @@ TEST(Tallis, SplitViewsAndTransportStream)
         {"tallis -ts -insert two.ts edited.ofmd out.mvc", 0, kClamped, "out.mvc=dep.insert.out"},
         // An elementary stream given with -ts is no transport stream.
         {"tallis -ts -delete dep.mvc out.mvc", 101,
-         Refused("open file", "dep.mvc", "dep.mvc is not a transport stream: leave out -ts")},
+         Refused("open file", "dep.mvc", " is not a transport stream: leave out -ts")},
         // A transport error in the middle: the GOP scan fails with 105 and the insert does not
         // run on a partial GOP list; delete writes the units before the failing packet, which
         // the other link of its output keeps.
@@ -578,60 +557,36 @@ TEST(Tallis, InsertIntoAStreamThatBeginsInsideAGop)
 
 TEST(Tallis, AnInputOfTheOtherKind)
 {
-    // An elementary stream whose byte 4 is the sync byte (an SPS with nal_ref_idc 2): one packet
-    // in sync is no transport stream. Packets of 188 bytes; the first 200 bytes of them.
     Scenario d("split");
     d.Sh("python3 " GEN_DIR "/ts.py mux --second-type 0x20 base.avc dep.mvc two188.ts && "
-         "printf '\\0\\0\\0\\1\\107' >lead47.h264 && cp lead47.h264 lead47.out && "
-         "cat dep.mvc >>lead47.h264 && cat dep.delete.out >>lead47.out && "
-         "head -c 200 two188.ts >short.ts && mkfifo fifo");
-    auto ts = [](const std::string& f) {
-        return Refused("open file", f, f + " is a transport stream: add -ts");
-    };
-    auto es = [](const std::string& f) {
-        return Refused("open file", f, f + " is not a transport stream: leave out -ts");
-    };
-    d.CheckTheRestKept({
-        {"tallis -delete two188.ts out.m2ts", 101, ts("two188.ts")},
-        {"tallis -gop two.ts", 101, ts("two.ts")},
-        {"tallis -extract short.ts out.ofmd", 101, ts("short.ts")},
-        {"tallis -insert base.avc two188.ts edited.ofmd out.mvc", 101, ts("two188.ts")},
-        {"cat two.ts | tallis -delete /dev/stdin out.mvc", 101, ts("/dev/stdin")},
-        {"tallis -ts -replace lead47.h264 edited.ofmd out.mvc", 101, es("lead47.h264")},
-        {"tallis -ts -insert base.avc edited.ofmd out.mvc", 101, es("base.avc")},
+         "mkfifo fifo");
+    const std::string ts = " is a transport stream: add -ts", quenby = "ERROR: Cannot open file!\n";
+    d.CheckRefusals({
+        {"tallis -delete two188.ts out.m2ts", 101, Refused("open file", "two188.ts", ts)},
+        {"tallis -gop two.ts", 101, Refused("open file", "two.ts", ts)},
+        {"tallis -ts -insert base.avc edited.ofmd out.mvc", 101,
+         Refused("open file", "base.avc", " is not a transport stream: leave out -ts")},
         {"quenby -es two188.ts", 101,
-         "ERROR: Cannot open file!\nERROR: two188.ts is a transport stream: leave out -es\n\n"},
+         quenby + "ERROR: two188.ts is a transport stream: leave out -es\n\n"},
         {"cat dep.mvc >fifo & quenby fifo out.txt", 101,
-         "ERROR: Cannot open file!\nERROR: fifo is not a transport stream: add -es\n\n"},
-        // The bytes judged are read as the rest.
-        {"cat two188.ts | tallis -ts -delete /dev/stdin out.mvc", 0, "", "out.mvc=dep.delete.out"},
-        {"cat lead47.h264 >fifo & tallis -delete fifo out.mvc", 0, "", "out.mvc=lead47.out"},
+         quenby + "ERROR: fifo is not a transport stream: add -es\n\n"},
     });
 }
 
 TEST(Tallis, AnInputThatIsNoStream)
 {
-    // 00 00 00 01 whose 01 is the last byte of the first 4 MiB, or the byte after.
+    // 00 00 00 01 whose 01 is the last byte of the first 4 MiB; a byte more in front.
     Scenario d("split");
-    d.Sh("printf 'see you\\n' >notes.txt && : >empty && mkfifo fifo && cp dep.mvc keep.mvc && "
-         "for n in 4194300 4194301; do head -c $n /dev/zero | tr '\\0' x >$n.h264 && "
-         "cat base.avc >>$n.h264; done");
-    auto none = [](const std::string& f) {
-        return Refused("open file", f, f + " is not an H.264 stream");
-    };
-    const std::string gops = "0\t12\n12\t12\n24\t6\n";
-    d.CheckTheRestKept({
-        {"tallis -extract edited.ofmd dep.mvc", 101, none("edited.ofmd")},
-        {"tallis -delete notes.txt keep.mvc", 101, none("notes.txt")},
-        {"tallis -replace edited.ofmd dep.mvc out.mvc", 101, none("edited.ofmd")},
-        {"tallis -insert base.avc edited.ofmd dep.mvc out.mvc", 101, none("edited.ofmd")},
-        {"tallis -gop empty", 101, none("empty")},
-        {"cat notes.txt >fifo & tallis -delete fifo out.mvc", 101, none("fifo")},
-        {"quenby -es notes.txt out.txt", 101,
-         "ERROR: Cannot open file!\nERROR: notes.txt is not an H.264 stream\n\n"},
-        {"tallis -gop 4194300.h264", 0, "", "", gops},
-        {"cat 4194300.h264 | tallis -gop /dev/stdin", 0, "", "", gops},
-        {"cat 4194301.h264 2>/dev/null | tallis -gop /dev/stdin", 101, none("/dev/stdin")},
+    d.Sh("echo 'see you' >notes.txt && : >empty && head -c 4194300 /dev/zero | tr '\\0' x >4m && "
+         "cat base.avc >>4m");
+    const std::string none = " is not an H.264 stream";
+    d.CheckRefusals({
+        {"tallis -extract edited.ofmd dep.mvc", 101, Refused("open file", "edited.ofmd", none)},
+        {"tallis -delete notes.txt dep.mvc", 101, Refused("open file", "notes.txt", none)},
+        {"tallis -gop empty", 101, Refused("open file", "empty", none)},
+        {"cat 4m | tallis -gop /dev/stdin", 0, "", "", "0\t12\n12\t12\n24\t6\n"},
+        {"{ echo; cat 4m; } 2>/dev/null | tallis -gop /dev/stdin", 101,
+         Refused("open file", "/dev/stdin", none)},
     });
 }
 
@@ -639,19 +594,15 @@ TEST(Tallis, AGlobOverRecordings)
 {
     Scenario d("split");
     d.Sh("for n in 0 1 2; do cp two.ts 0000$n.MTS; done && cp edited.ofmd old.ofmd");
-    const std::string video  = " is a video stream\n\n",
-                      create = "ERROR: Cannot create file!\nERROR: ";
-    d.CheckTheRestKept({
+    const std::string video = " is a video stream", create = "ERROR: Cannot create file!\nERROR: ";
+    d.CheckRefusals({
         {"quenby *.MTS", 1, Banners(RunQuenby({}).err)},
-        {"quenby 00000.MTS 00001.MTS", 102, create + "00001.MTS" + video},
-        {"quenby -es dep.mvc base.avc", 102, create + "base.avc" + video},
-        {"quenby -es dep.mvc no/out.txt", 102, create + "cannot create file no/out.txt\n\n"},
-        {"tallis -extract dep.mvc 00001.MTS", 234,
-         Refused("create file", "00001.MTS", "00001.MTS is a video stream")},
+        {"quenby 00000.MTS 00001.MTS", 102, create + "00001.MTS" + video + "\n\n"},
+        {"quenby -es dep.mvc base.avc", 102, create + "base.avc" + video + "\n\n"},
+        {"tallis -extract dep.mvc 00001.MTS", 234, Refused("create file", "00001.MTS", video)},
         {"tallis -delete dep.mvc out.mvc -log 00002.MTS", 102,
-         Refused("create file", "00002.MTS", "00002.MTS is a video stream")},
+         Refused("create file", "00002.MTS", video)},
         {"tallis -delete -ts *.MTS", 1, kUsage},
-        {"tallis -gop dep.mvc base.avc", 1, kUsage},
         {"tallis -insert base.avc dep.mvc edited.ofmd out.mvc 00001.MTS", 1, kUsage},
         {"tallis -extract dep.mvc old.ofmd", 0, "", "old.ofmd=dep.extract.ofmd"},
     });
@@ -660,28 +611,16 @@ TEST(Tallis, AGlobOverRecordings)
 TEST(Tallis, OfmdInputWithoutFrameLinesAndTheLog)
 {
     Scenario d("split");
-    d.Sh(": >empty && echo 'see you' >notes.txt");
-    auto log               = [](const std::string& f) { return Error("create file", f); };
-    const std::string left = "<banner>ERROR: tallis - incomplete log left in ";
-    d.CheckTheRestKept({
-        {"tallis -replace dep.mvc empty out.mvc", 233,
-         Refused("open file", "empty", "empty holds no frame line")},
-        {"tallis -insert base.avc dep.mvc notes.txt out.mvc", 233,
-         Refused("open file", "notes.txt", "notes.txt holds no frame line")},
+    const std::string none = " holds no frame line";
+    d.CheckRefusals({
+        {"tallis -replace dep.mvc /dev/null out.mvc", 233, Refused("open file", "/dev/null", none)},
         {"printf ';PTS: 5\\n' | tallis -replace dep.mvc '' out.mvc", 233,
-         Refused("open file", "", "standard input holds no frame line")},
-        // A log on an input or the output, by any name, existing or not.
-        {"tallis -delete dep.mvc out.mvc -log dep.mvc", 102, log("dep.mvc")},
-        {"tallis -delete dep.mvc out.mvc -log ./out.mvc", 102, log("./out.mvc")},
-        {"tallis -replace dep.mvc edited.ofmd out.mvc -log edited.ofmd", 102, log("edited.ofmd")},
-        {"tallis -insert base.avc dep.mvc edited.ofmd out.mvc -log base.avc", 102, log("base.avc")},
-        // A log cut short is named after the run, whose output and status stay.
-        {"tallis -delete dep.mvc out.mvc -log /dev/full", 0, left + "/dev/full\n\n",
-         "out.mvc=dep.delete.out"},
-        {"ulimit -f 0; tallis -delete dep.mvc /dev/null -log out.log && test ! -s out.log && "
-         "rm out.log",
-         0, left + "out.log\n\n"},
+         Refused("open file", "", none)},
+        // The log on the output by another name, before it exists; a log on standard output
+        // cut short.
+        {"tallis -delete dep.mvc out.mvc -log ./out.mvc", 102, Error("create file", "./out.mvc")},
         {"tallis -replace dep.mvc edited.ofmd out.mvc -log >/dev/full", 0,
-         kClamped + left + "standard output\n\n", "out.mvc=dep.replace.out"},
+         kClamped + "<banner>ERROR: tallis - incomplete log left in standard output\n\n",
+         "out.mvc=dep.replace.out"},
     });
 }

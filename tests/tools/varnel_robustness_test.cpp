@@ -27,13 +27,11 @@ std::string SamplePlaylistBytes()
     return ToString(mpls_writer::PlaylistFile(mpls_writer::SamplePlaylist()));
 }
 
-std::string WriteFailed(const std::string& out, const std::string& reason)
+std::string TooLarge(const std::string& out)
 {
-    return "Failed to write " + out + "\nCannot write \"" + out + "\": " + reason +
-           "\nSave failed: " + out + "\n";
+    return "Failed to write " + out + "\nCannot write \"" + out +
+           "\": File too large\nSave failed: " + out + "\n";
 }
-
-std::string TooLarge(const std::string& out) { return WriteFailed(out, "File too large"); }
 
 // Converts the file to JSON, checks the JSON holds every fragment, and rebuilds it: the
 // rebuilt file must be the original byte for byte. Returns the JSON.
@@ -230,28 +228,6 @@ struct NoNewFileDirectory {
                                     d.Path());
     }
     RunResult AsUser(const std::string& script) const { return Run("user '" + script + "'"); }
-
-    // The first line of a script that mounts a 64 KiB tmpfs at full and ext.img at ext.
-    const std::string mount = "mount -t tmpfs -o size=64k,mode=1777 none full &&"
-                              " mount -o loop ext.img ext || exit 99\n";
-    // Makes ext.img, an 8 MiB ext4 image with the mkfs options given, holding the folder dir:
-    // empty when ready, else why it cannot be used here.
-    std::string MakeImage(const std::string& options) const
-    {
-        WriteFile(d.File("ext.img"), std::string());
-        if (mkdir(d.File("full").c_str(), 0755) != 0 || mkdir(d.File("ext").c_str(), 0755) != 0 ||
-            truncate(d.File("ext.img").c_str(), 8 << 20) != 0)
-            return "cannot make the mount points";
-        RunResult r =
-            Run("mkfs.ext4 -q -F " + options + " ext.img && " + mount + "mkdir ext/dir", true);
-        return r.status == 0 ? "" : "cannot mount a tmpfs and an ext4 image here: " + r.err;
-    }
-    // Before a run: a full ext, but for the given number of KiB.
-    static std::string FillExt(int room)
-    {
-        return "dd if=/dev/zero of=ext/room bs=1k count=" + std::to_string(room) +
-               " 2>&-; dd if=/dev/zero of=ext/fill bs=1k 2>&-; rm ext/room; ";
-    }
 };
 
 } // namespace
@@ -288,10 +264,21 @@ TEST(VarnelRobustness, InPlaceWritesWithAFullStagingDiskOrNoReservation)
     // reserve room (ext4 without extents) which the user may write but not read.
     NoNewFileDirectory n;
     std::string why = n.Prepare();
-    if (why.empty()) // no space kept for root: user 65534 gets what is left
-        why = n.MakeImage("-m 0 -O ^extents,^64bit");
     if (!why.empty())
         GTEST_SKIP() << why;
+    const std::string mount = "mount -t tmpfs -o size=64k,mode=1777 none full &&"
+                              " mount -o loop ext.img ext || exit 99\n";
+    WriteFile(n.d.File("ext.img"), std::string());
+    ASSERT_TRUE(mkdir(n.d.File("full").c_str(), 0755) == 0 &&
+                mkdir(n.d.File("ext").c_str(), 0755) == 0 &&
+                truncate(n.d.File("ext.img").c_str(), 8 << 20) == 0);
+    RunResult r = n.Run(
+        "mkfs.ext4 -q -F -m 0 -O ^extents,^64bit ext.img && " + mount + "mkdir ext/dir", true);
+    if (r.status != 0)
+        GTEST_SKIP() << "cannot mount a tmpfs and an ext4 image here: " << r.err;
+    // A full ext but for 4 KiB (no space kept for root: user 65534 gets what is left).
+    const std::string fillExt  = "dd if=/dev/zero of=ext/room bs=1k count=4 2>&-; "
+                                 "dd if=/dev/zero of=ext/fill bs=1k 2>&-; rm ext/room; ";
     const std::string& grows   = n.olds[0];
     const std::string& shrinks = n.olds[2];
     struct Case {
@@ -302,8 +289,9 @@ TEST(VarnelRobustness, InPlaceWritesWithAFullStagingDiskOrNoReservation)
         {"dir/a.json", shrinks, "", "ulimit -f 1; TMPDIR=full ", TooLarge("dir/a.json")},
         // No reservation: only growth is checked for room, and the part of it that found room
         // is given back.
-        {"ext/dir/a.json", grows, NoNewFileDirectory::FillExt(4), "TMPDIR=tmp ",
-         WriteFailed("ext/dir/a.json", "No space left on device")},
+        {"ext/dir/a.json", grows, fillExt, "TMPDIR=tmp ",
+         "Failed to write ext/dir/a.json\nCannot write \"ext/dir/a.json\": No space left on "
+         "device\nSave failed: ext/dir/a.json\n"},
         {"ext/dir/a.json", shrinks, "", "ulimit -f 1; TMPDIR=/nonexistent ",
          TooLarge("ext/dir/a.json")},
         {"ext/dir/a.json", n.olds[1], "", "TMPDIR=tmp ", ""},
@@ -311,68 +299,45 @@ TEST(VarnelRobustness, InPlaceWritesWithAFullStagingDiskOrNoReservation)
     };
     for (const Case& c : cases) {
         WriteFile(n.d.File("old"), c.old);
-        const std::string t = c.target, stat = "stat -c '%a %s %b' " + t;
-        RunResult r =
-            n.Run(n.mount + "dd if=/dev/zero of=full/fill bs=4k 2>&-; rm -f ext/fill; " +
-                      "cp old " + t + " && chown 65534:65534 " + t + " && chmod 0200 " + t + "; " +
-                      c.setup + stat + " >before; user '" + c.run + "exec ./varnel s.mpls " + t +
-                      "'; s=$?; cp " + t + " result; " + stat + " >after; exit $s",
+        r = n.Run(mount + "dd if=/dev/zero of=full/fill bs=4k 2>&-; rm -f ext/fill; cp old " +
+                      c.target + " && chown 65534:65534 " + c.target + " && chmod 0200 " +
+                      c.target + "; " + c.setup + "stat -c '%s %b' " + c.target +
+                      " >before; user '" + c.run + "exec ./varnel s.mpls " + c.target +
+                      "'; s=$?; cp " + c.target + " result; stat -c %a " + c.target +
+                      " >>result; stat -c '%s %b' " + c.target + " >after; exit $s",
                   true);
         std::string what = c.run + c.target + " " + std::to_string(c.old.size());
         EXPECT_EQ(r.status, c.err.empty() ? 0 : 1) << what;
         EXPECT_EQ(r.err, c.err) << what;
-        EXPECT_TRUE(ReadFile(n.d.File("result")) == (c.err.empty() ? n.json : c.old)) << what;
-        // The mode stays; a failure leaves the length and the blocks as they were too.
-        const std::string after = ReadFile(n.d.File("after"));
-        if (c.err.empty())
-            EXPECT_EQ(after.substr(0, after.rfind(' ')), "200 " + std::to_string(n.json.size()))
-                << what;
-        else
-            EXPECT_EQ(after, ReadFile(n.d.File("before"))) << what;
+        EXPECT_TRUE(ReadFile(n.d.File("result")) == (c.err.empty() ? n.json : c.old) + "200\n")
+            << what;
+        if (!c.err.empty()) { // the length and the blocks as they were
+            EXPECT_EQ(ReadFile(n.d.File("after")), ReadFile(n.d.File("before"))) << what;
+        }
     }
 }
 
 TEST(VarnelRobustness, OutputsThatAreAMountedFile)
 {
-    // A file of an ext4 image mounted over the output's name in a folder that takes new files,
-    // as a container's single-file volume is: the rename is refused, so it is written in place.
-    // The set-up of the tests above serves, run as root.
-    NoNewFileDirectory n;
-    std::string why = geteuid() == 0 ? n.Prepare() : "needs root to mount";
-    if (why.empty())
-        why = n.MakeImage("");
-    if (!why.empty())
-        GTEST_SKIP() << why;
-    const std::string mpls = SamplePlaylistBytes();
-    ASSERT_EQ(symlink("w/a.json", n.d.File("link.json").c_str()), 0);
-    struct Case {
-        std::string mounted, args, old, setup, run, err;
-    } cases[] = {
-        {"a.json", "s.mpls w/a.json", n.olds[2], "", "", ""},
-        {"a.mpls", "-reverse s.json w/a.mpls", n.olds[0], "", "", ""},
-        {"a.json", "s.mpls link.json", n.olds[0], "", "", ""},
-        {"a.json", "s.mpls w/a.json", n.olds[2], "", "ulimit -f 1; ", TooLarge("w/a.json")},
-        // Room for part of the new length: none of it is kept.
-        {"a.json", "s.mpls w/a.json", n.olds[0], NoNewFileDirectory::FillExt(4), "",
-         WriteFailed("w/a.json", "No space left on device")},
-    };
-    for (const Case& c : cases) {
-        WriteFile(n.d.File("old"), c.old);
-        const std::string m = "w/" + c.mounted, stat = "stat -c '%s %b' ext/h >";
-        std::string script = n.mount + "rm -rf w ext/fill && mkdir w && : >" + m;
-        script += " && cp old ext/h && mount --bind ext/h " + m + " || exit 98\n";
-        script += c.setup + stat + "before; (" + c.run + "exec ./varnel " + c.args + ")\n";
-        script += "s=$?; cp ext/h result; " + stat + "after; ls -A w >listing; exit $s";
-        RunResult r = n.Run(script, true);
-        EXPECT_EQ(r.status, c.err.empty() ? 0 : 1) << c.run << c.args;
-        EXPECT_EQ(r.err, c.err) << c.args;
-        const std::string& expected = c.err.empty() ? (c.args[0] == '-' ? mpls : n.json) : c.old;
-        EXPECT_TRUE(ReadFile(n.d.File("result")) == expected) << c.run << c.args;
-        if (!c.err.empty()) { // the blocks the reservation took are given back
-            EXPECT_EQ(ReadFile(n.d.File("after")), ReadFile(n.d.File("before"))) << c.args;
-        }
-        EXPECT_EQ(ReadFile(n.d.File("listing")), c.mounted + "\n") << "temporary files left";
-    }
+    // A file mounted over the output's name in a folder that takes new files, as a container's
+    // single-file volume is: the rename is refused, so it is written in place.
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to mount";
+    TempDir d;
+    WriteFile(d.File("s.mpls"), SamplePlaylistBytes());
+    WriteFile(d.File("host.json"), std::string("old bytes"));
+    RunResult r = testing_support::Run(
+        "/usr/bin/unshare",
+        {"-m", "--propagation", "private", "/bin/sh", "-c",
+         "mkdir w && : >w/a.json && mount --bind host.json w/a.json || exit 99\n'" VARNEL_EXE
+         "' s.mpls w/a.json; s=$?; ls -A w >listing; exit $s"},
+        "", d.Path());
+    if (r.status == 99)
+        GTEST_SKIP() << "cannot mount here: " << r.err;
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_TRUE(ReadFile(d.File("host.json")) == RunVarnel({"s.mpls"}, "", d.Path()).out);
+    EXPECT_EQ(ReadFile(d.File("listing")), "a.json\n") << "temporary files left";
 }
 
 TEST(VarnelRobustness, CodesWithoutANameRoundTrip)

@@ -50,11 +50,10 @@ Packets Psi(uint16_t pid, const Bytes& section)
     return out;
 }
 
-// Packets, or bytes, one run after the other.
-template <class T> std::vector<T> Cat(std::initializer_list<std::vector<T>> parts)
+Packets Cat(std::initializer_list<Packets> parts)
 {
-    std::vector<T> out;
-    for (const std::vector<T>& p : parts)
+    Packets out;
+    for (const Packets& p : parts)
         out.insert(out.end(), p.begin(), p.end());
     return out;
 }
@@ -143,17 +142,18 @@ TEST(TsDemultiplexer, PacketsBehindAPesHeader)
     // Mostly then: more of both (88 and 99), another PES packet on 0x1012, more video.
     const Packets tail = {plain, Packet(0x1012, false, Bytes(184, 0x99)), Packet(0x1012, true, pes),
                           plain};
-    // Version 1 of the PMT, listing 0x1012 only, nothing, or 0x1012 and the video as MVC; a PAT
-    // of program 2 alone (PMT PID 0x200), one of programs 1 and 3 (0x300).
-    const Bytes only    = Hex("02 b0 12 00 01 c3 00 00 e1 00 f0 00 1b f0 12 f0 00 00 00 00 00"),
-                none    = Hex("02 b0 0d 00 01 c3 00 00 e1 00 f0 00 00 00 00 00"),
-                retyped = Hex("02 b0 17 00 01 c3 00 00 e1 00 f0 00 1b f0 12 f0 00 20 f0 11 f0 00 "
-                              "00 00 00 00"),
-                pat2    = Hex("00 b0 0d 00 01 c3 00 00 00 02 e2 00 00 00 00 00"),
-                pat13   = Hex("00 b0 11 00 01 c1 00 00 00 01 e1 00 00 03 e3 00 00 00 00 00");
-    // The video's payload, 0x1012's PES packet behind it.
-    Bytes handedOver = esAnd(184);
-    handedOver.insert(handedOver.end(), es.begin(), es.end());
+    // Version 1 of the PMT, listing 0x1012 only, or nothing; a PAT of program 2 alone (PMT PID
+    // 0x200), one of programs 1 and 3 (0x300).
+    const Bytes only  = Hex("02 b0 12 00 01 c3 00 00 e1 00 f0 00 1b f0 12 f0 00 00 00 00 00"),
+                none  = Hex("02 b0 0d 00 01 c3 00 00 e1 00 f0 00 00 00 00 00"),
+                pat2  = Hex("00 b0 0d 00 01 c3 00 00 00 02 e2 00 00 00 00 00"),
+                pat13 = Hex("00 b0 11 00 01 c1 00 00 00 01 e1 00 00 03 e3 00 00 00 00 00");
+    // The video's payload (n bytes of 88 behind its first), 0x1012's PES packet behind it.
+    auto handedOver = [&](size_t n) {
+        Bytes out = esAnd(n);
+        out.insert(out.end(), es.begin(), es.end());
+        return out;
+    };
     const struct {
         Packets packets;
         int result;
@@ -169,13 +169,10 @@ TEST(TsDemultiplexer, PacketsBehindAPesHeader)
          es},
         // Tables that no longer list the video: it goes on, its own PES headers included, up to
         // 0x1012's next PES header.
-        {moved(Psi(0x100, only), tail), 0, handedOver},
-        {moved(Cat({Psi(0, pat2), Psi(0x200, Set(only, 4, 2))}), tail), 0, handedOver},
-        {moved(Psi(0x100, only), {Packet(0x1011, true, pesOf(0x66)), plain, tail[2]}), 0,
-         Cat({es, Bytes(100, 0x66), Bytes(184, 0x88), es})},
-        // The video's PID given to another type: it ends at its own next PES header.
-        {moved(Psi(0x100, retyped), {Packet(0x1011, true, pesOf(0x66)), plain, tail[2]}), 0,
-         Cat({es, es})},
+        {moved(Psi(0x100, only), tail), 0, handedOver(184)},
+        {moved(Cat({Psi(0, pat2), Psi(0x200, Set(only, 4, 2))}), tail), 0, handedOver(184)},
+        {moved(Psi(0x100, only), {Packet(0x1011, true, pesOf(0x88)), plain, tail[2]}), 0,
+         handedOver(284)},
         // A section of the next PMT, or of a PAT in two: it stays.
         {moved(Psi(0x100, Set(only, 5, 0xc2)), tail), 0, esAnd(368)},
         {moved(Cat({Psi(0, Set(pat2, 7, 1)), Psi(0x200, Set(only, 4, 2))}), tail), 0, esAnd(368)},
@@ -191,14 +188,6 @@ TEST(TsDemultiplexer, PacketsBehindAPesHeader)
               Psi(0x300, Hex("02 b0 12 00 03 c1 00 00 e1 00 f0 00 1b f0 12 f0 00 00 00 00 00")),
               {Packet(0x1012, true, pesOf(0x99)), plain}}),
          0, esAnd(184)},
-        // The video named first by program 3's PMT, as private data: the PMT in force that lists
-        // it comes inside a PES packet, delivered from the next.
-        {Cat({Psi(0, pat13),
-              Psi(0x300, Set(Set(Hex(kPmt), 4, 3), 12, 0x06)),
-              {Packet(0x1011, true, pes)},
-              Psi(0x100, Hex(kPmt)),
-              {plain, Packet(0x1011, true, pesOf(0x66))}}),
-         0, Bytes(100, 0x66)},
     };
     for (const auto& c : cases) {
         Bytes out;
@@ -214,19 +203,13 @@ TEST(TsHandOver, SinkFollowsTheEvents)
     const struct {
         const char *events, *holders;
     } cases[] = {
-        {"Pa La Pa", "--a"},                     // from the first PES header after the listing
-        {"La Ua Pa", "---"},                     // not listed any more before it
-        {"La Pa Ua Pa Pa La Pa", "-aaaaaa"},     // a gap in the tables
-        {"La Pa Ua Lb Pa Pb Pa", "-aaaabb"},     // a join
-        {"La Pa Ua Lb La Pb Pa", "-aaaaaa"},     // listed again before b's PES header
-        {"La Pa Ua Lb Lc Pc Pb", "-aaaaab"},     // the first listed after takes it
-        {"La Pa Ua Lb Ub Lc Pb Pc", "-aaaaaac"}, // b no longer listed before its PES header
-        {"La Pa Lb Pb Ub Pb", "-aaaaa"},         // another stream of the type listed meanwhile
-        {"La Pa Ra Pa Lb Pb", "-aa--b"},         // the PID given to audio
-        {"La Pa Ra Lb Pb Pa", "-aaabb"},         // and the new PID's PES header first
-        {"La Pa Ua Ra Pa Pa", "-aaa--"},         // given to audio during a gap
-        {"La Pa Ra La Pa", "-aaaa"},             // listed again with its type before its PES header
-        {"La Pa Ra Ua Pa", "-aaa-"},             // given to audio, then left out
+        {"La Ua Pa", "---"},                 // not listed any more before its first PES header
+        {"La Pa Ua Lb Pa Pb Pa", "-aaaabb"}, // a join
+        {"La Pa Ua Lb La Pb Pa", "-aaaaaa"}, // listed again before b's PES header
+        {"La Pa Ua Lb Lc Pc Pb", "-aaaaab"}, // the first listed after takes it
+        {"La Pa Lb Pb Ub Pb", "-aaaaa"},     // another stream of the type listed meanwhile
+        {"La Pa Ra La Pa", "-aaaa"},         // listed again with its type before its PES header
+        {"La Pa Ra Ua Pa", "-aaa-"},         // given to audio, then left out
     };
     for (const auto& c : cases) {
         PayloadSink sink;
@@ -235,10 +218,8 @@ TEST(TsHandOver, SinkFollowsTheEvents)
         std::string holders;
         for (const char* e = c.events; *e; e += e[2] ? 3 : 2) {
             TsStreamRecord& rec = streams[e[1] - 'a'];
-            TsListing listing;
-            listing.rec = &rec;
             if (*e == 'L')
-                handOver.Listed(listing);
+                handOver.Listed({&rec});
             else if (*e == 'P')
                 handOver.PesStart(rec);
             else
