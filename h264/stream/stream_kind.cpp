@@ -43,9 +43,16 @@ StreamKind ReadStreamKind(InputHead& head, bool transportOnly)
 
 bool IsVideoStreamFile(const char* name)
 {
-    // Only a regular file is looked into: reading a FIFO or device would take its data.
-    InputHead head;
-    if (!IdentifyFile(name).regular || !head.Open(name))
-        return false;
-    return ReadStreamKind(head, false) != StreamKind::kNeither;
+    // Only a regular file is looked into, without waiting: reading a FIFO or device would take
+    // its data. Its first packets, then as far as a start code is looked for.
+    static const uint8_t kStartCode[] = {0, 0, 1};
+    for (size_t size : {kTransportStreamHead, kElementaryStreamHead}) {
+        const std::string head = FileStart(name, size);
+        const auto* bytes      = reinterpret_cast<const uint8_t*>(head.data());
+        if (IsTransportStreamHead(bytes, head.size()) || memmem(bytes, head.size(), kStartCode, 3))
+            return true;
+        if (head.size() < size)
+            return false;
+    }
+    return false;
 }
