@@ -53,13 +53,17 @@ TEST(VarnelSlips, OutputThatIsAnInputOrADiscFileOfTheOtherKind)
         // its binary one.
         {"v x.mpls e.json && ln -s x.mpls lx.mpls && ln x.mpls hx.mpls && ln -s e.json le.json "
          "&& ln e.json he.json && { printf ' \\r\\n\\t'; cat e.json; } >blank.json && "
-         "cp x.mpls x.json && cp x.mpls y.mpls && cp e.json y.from_json.mpls",
+         "cp x.mpls x.json && cp x.mpls y.mpls && cp e.json y.from_json.mpls && "
+         "printf 'RIFF\\0\\0\\0\\0WAVE' >s.wav",
          0, ""},
         {"v x.mpls x.mpls", 1, Refused("x.mpls", input)},
         {"v lx.mpls hx.mpls", 1, Refused("hx.mpls", input)},
         {"v -reverse e.json e.json", 1, Refused("e.json", input)},
         {"v -reverse - le.json <he.json", 1, Refused("le.json", input)},
         {"v -reverse e.json blank.json", 1, Refused("blank.json", "it is a JSON file")},
+        // A sample file, which both routes need beside the JSON.
+        {"v -reverse e.json s.wav", 1, Refused("s.wav", "it is a sample file")},
+        {"v x.mpls s.wav", 1, Refused("s.wav", "it is a sample file")},
         {"v -selftest x.mpls", 1, Refused("x.json", disc)},
         {"v -selftest y.mpls", 1, Refused("y.from_json.mpls", "it is a JSON file")},
         // A glob; more names than the usage shows.

@@ -43,9 +43,14 @@ void PrintUsage(const char* name)
 
 bool OutputAllowed(const char* name, const FileIdentity& input, OutputKind kind)
 {
-    const char* why = nullptr;
+    const char* why        = nullptr;
+    const std::string wave = FileStart(name, 12);
     if (SameFile(IdentifyFile(name), input)) {
         why = "it is the input file";
+    } else if (wave.size() == 12 && wave.compare(0, 4, "RIFF") == 0 &&
+               wave.compare(8, 4, "WAVE") == 0) {
+        // The sound samples a sound.bdmv is built from, or that its JSON needs.
+        why = "it is a sample file";
     } else if (kind == OutputKind::kJson) {
         const std::string head = FileStart(name, 4);
         if (head.size() == 4 && CBDMV::IsTypeCode(head.data()))

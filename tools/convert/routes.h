@@ -12,8 +12,9 @@ void PrintBanner();
 // What an output holds: a file of the other kind is never written over.
 enum class OutputKind { kJson, kBinary };
 // Before anything is written: refuses an output that is the input (the same file once links are
-// followed), or an existing regular file of the other kind (a disc navigation file by its type
-// code, a JSON file by its first non-blank byte), with its reason and "Save failed".
+// followed), a WAV sample file, or an existing regular file of the other kind (a disc
+// navigation file by its type code, a JSON file by its first non-blank byte), with its reason
+// and "Save failed".
 bool OutputAllowed(const char* name, const FileIdentity& input, OutputKind kind);
 
 // Binary disc file to JSON; output nullptr means standard output.
